@@ -1,0 +1,302 @@
+#include "corvane-sim/SimCommands.h"
+
+#include "corvane-sim/SimSentences.h"
+#include "corvane-sim/SimText.h"
+#include "corvane-sim/UdpPeer.h"
+
+#include "platform/DataFolders.h"
+#include "platform/RoleLock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace sim {
+
+namespace {
+
+// Where the CCU listens and where it sends the processing-unit lists: the
+// executive's CCU port on this host.
+constexpr std::uint16_t kCcuPort = 4001;
+constexpr std::uint16_t kExecutiveCcuPort = 4002;
+constexpr const char *kLocalHost = "127.0.0.1";
+constexpr int kDefaultListIntervalMs = 1000;
+
+int usageError(const char *command, const std::string &message)
+{
+    std::fprintf(stderr, "corvane-sim %s: %s\nTry \"corvane-sim --help\".\n", command, message.c_str());
+    return kExitUsage;
+}
+
+int failure(const char *command, const std::string &message)
+{
+    std::fprintf(stderr, "corvane-sim %s: %s\n", command, message.c_str());
+    return kExitFailed;
+}
+
+void pauseMs(int ms)
+{
+    timespec pause{ms / 1000, long(ms % 1000) * 1000 * 1000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Options that take a value: "--name VALUE". Returns the value and advances i,
+// or absent when the value is missing.
+std::optional<std::string> optionValue(const std::vector<std::string> &args, std::size_t &i)
+{
+    if (i + 1 >= args.size())
+        return std::nullopt;
+    return args[++i];
+}
+
+std::optional<std::vector<std::string>> loadSounderItems(const std::string &path, std::string *error)
+{
+    const auto text = readTextFile(path, error);
+    if (!text)
+        return std::nullopt;
+    return sounderItemsFromFile(*text);
+}
+
+} // namespace
+
+int runListen(const std::vector<std::string> &args)
+{
+    if (args.empty())
+        return usageError("listen", "give at least one PORT");
+    CTerminationSignals signals;
+    if (!signals.valid())
+        return failure("listen", "cannot watch SIGINT and SIGTERM");
+    std::vector<std::unique_ptr<CBoundPort>> ports;
+    std::string portList;
+    for (const std::string &arg : args) {
+        const auto port = parsePort(arg);
+        if (!port)
+            return usageError("listen", "\"" + arg + "\" is not a UDP port (1 to 65535)");
+        std::string error;
+        auto bound = CBoundPort::bind(*port, &error);
+        if (!bound)
+            return failure("listen", error);
+        ports.push_back(std::move(bound));
+        portList += ' ' + std::to_string(*port);
+    }
+
+    std::vector<CBoundPort *> waitOn;
+    for (const auto &port : ports)
+        waitOn.push_back(port.get());
+    std::fprintf(stderr, "corvane-sim listen: listening on UDP ports%s\n", portList.c_str());
+
+    const ELoopEnd end = runLoop(waitOn, signals, [](const CBoundPort &port, const std::string &datagram) {
+        printDatagram(port.port(), datagram);
+        return true;
+    });
+    return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
+}
+
+int runSend(const std::vector<std::string> &args)
+{
+    std::string host = kLocalHost;
+    std::optional<std::uint16_t> port;
+    std::optional<std::string> text;
+    std::optional<std::string> file;
+    int intervalMs = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--host" || arg == "--file" || arg == "--interval") {
+            const auto value = optionValue(args, i);
+            if (!value)
+                return usageError("send", arg + " needs a value");
+            if (arg == "--host") {
+                host = *value;
+            } else if (arg == "--file") {
+                file = *value;
+            } else {
+                const auto ms = parseMilliseconds(*value);
+                if (!ms)
+                    return usageError("send", "\"" + *value + "\" is not a number of milliseconds");
+                intervalMs = *ms;
+            }
+        } else if (!port) {
+            port = parsePort(arg);
+            if (!port)
+                return usageError("send", "\"" + arg + "\" is not a UDP port (1 to 65535)");
+        } else if (!text) {
+            text = arg;
+        } else {
+            return usageError("send", "unexpected argument \"" + arg + "\"");
+        }
+    }
+    if (!port)
+        return usageError("send", "give a PORT");
+    if (text.has_value() == file.has_value())
+        return usageError("send", "give either TEXT or --file F");
+
+    // Every line is decoded before the first send, so a bad line in the middle
+    // of a file never leaves a half-sent sequence behind.
+    std::vector<std::string> datagrams;
+    std::string error;
+    if (text) {
+        const auto bytes = decodeEscapes(*text, &error);
+        if (!bytes)
+            return usageError("send", "TEXT: " + error);
+        datagrams.push_back(*bytes);
+    } else {
+        const auto content = readTextFile(*file, &error);
+        if (!content)
+            return failure("send", error);
+        for (const tagContentLine &line : contentLines(*content)) {
+            const auto bytes = decodeEscapes(line.text, &error);
+            if (!bytes)
+                return failure("send", *file + " line " + std::to_string(line.lineNumber) + ": " + error);
+            datagrams.push_back(*bytes);
+        }
+    }
+
+    sockaddr_in address{};
+    if (!resolveIpv4(host, *port, address, &error))
+        return failure("send", error);
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        if (i > 0 && intervalMs > 0)
+            pauseMs(intervalMs);
+        if (!sendDatagram(address, datagrams[i], &error))
+            return failure("send", "to " + host + ":" + std::to_string(*port) + ": " + error);
+    }
+    return kExitOk;
+}
+
+int runCcu(const std::vector<std::string> &args)
+{
+    std::optional<std::string> soundersFile;
+    int intervalMs = kDefaultListIntervalMs;
+    bool once = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--once") {
+            once = true;
+        } else if (arg == "--sounders" || arg == "--interval") {
+            const auto value = optionValue(args, i);
+            if (!value)
+                return usageError("ccu", arg + " needs a value");
+            if (arg == "--sounders") {
+                soundersFile = *value;
+            } else {
+                const auto ms = parseMilliseconds(*value);
+                if (!ms || *ms == 0)
+                    return usageError("ccu", "\"" + *value + "\" is not a positive number of milliseconds");
+                intervalMs = *ms;
+            }
+        } else {
+            return usageError("ccu", "unexpected argument \"" + arg + "\"");
+        }
+    }
+
+    std::string error;
+    std::vector<std::string> items = demoSounderItems();
+    if (soundersFile) {
+        auto fromFile = loadSounderItems(*soundersFile, &error);
+        if (!fromFile)
+            return failure("ccu", error);
+        items = std::move(*fromFile);
+    }
+
+    // Watching the signals before the role is taken means a stop at any moment
+    // from here on still releases it through the destructor.
+    CTerminationSignals signals;
+    if (!signals.valid())
+        return failure("ccu", "cannot watch SIGINT and SIGTERM");
+
+    const CRoleLock role(ERole::Ccu);
+    const std::string locks = platform::locksFolder().toStdString();
+    if (!role.isHeld())
+        return failure("ccu", "cannot hold the CCU role lock in \"" + locks + "\"");
+    // The executive holds the CCU role too (that is how it learns that a CCU
+    // runs), so the role being taken is no reason to refuse; a second CCU is
+    // refused by its port below.
+
+    auto ccuPort = CBoundPort::bind(kCcuPort, &error);
+    if (!ccuPort)
+        return failure("ccu", error);
+    sockaddr_in executive{};
+    if (!resolveIpv4(kLocalHost, kExecutiveCcuPort, executive, &error))
+        return failure("ccu", error);
+
+    auto sendList = [&] {
+        if (!ccuPort->sendTo(executive, puListSentence(items)))
+            std::fprintf(stderr, "corvane-sim ccu: the processing-unit list could not be sent\n");
+    };
+    sendList();
+    if (once)
+        return kExitOk;
+
+    std::fprintf(stderr,
+                 "corvane-sim ccu: holding the CCU role, listening on UDP port %u, sending %zu processing "
+                 "units to %s:%u every %d ms\n",
+                 unsigned(kCcuPort), items.size(), kLocalHost, unsigned(kExecutiveCcuPort), intervalMs);
+
+    bool fileUnreadable = false;
+    const ELoopEnd end = runLoop(
+        {ccuPort.get()}, signals,
+        [](const CBoundPort &port, const std::string &datagram) {
+            printDatagram(port.port(), datagram);
+            return !isShutdownSentence(datagram);
+        },
+        intervalMs,
+        [&] {
+            // Read again each time, so units can come and go by editing the file
+            // while the CCU runs; an unreadable file keeps the last list.
+            if (soundersFile) {
+                auto fromFile = loadSounderItems(*soundersFile, &error);
+                if (fromFile)
+                    items = std::move(*fromFile);
+                else if (!fileUnreadable)
+                    std::fprintf(stderr, "corvane-sim ccu: %s; keeping the last list\n", error.c_str());
+                fileUnreadable = !fromFile;
+            }
+            sendList();
+        });
+    return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
+}
+
+const char *usageText()
+{
+    return R"(corvane-sim: peers of the echo-sounder executive for tests and the demo.
+
+Usage:
+  corvane-sim listen PORT [PORT...]
+      Binds each UDP port on all addresses and prints every datagram that
+      arrives as one line: the port, a blank, then the text with line feed,
+      carriage return and backslash shown as \n, \r and \\ and any other
+      control or non-ASCII byte as \xNN. Ends on SIGINT or SIGTERM.
+      Ports of interest: operator GUI 25035, web server 4817, CCU 4001,
+      processing-unit side 14002, 5055.
+
+  corvane-sim send [--host H] PORT TEXT
+      Sends TEXT as one datagram to H (default 127.0.0.1). The escapes \n, \r,
+      \t, \\ and \xNN are decoded, so "$ORHYX,24,\n\r" can be typed; any other
+      backslash sequence is refused.
+
+  corvane-sim send [--host H] [--interval MS] PORT --file F
+      Sends each line of F as one datagram, escapes decoded, waiting MS
+      milliseconds between datagrams (default 0). Empty lines and lines that
+      begin with "#" are skipped; a CR at a line's end is part of the line
+      ending, not of the datagram (write \r for one). Nothing is sent when
+      any line is malformed.
+
+  corvane-sim ccu [--sounders FILE] [--interval MS] [--once]
+      Acts as the sounder communication process (CCU): holds the CCU role
+      lock (in the locks folder of the suite data folder under $ProgramData),
+      binds UDP port 4001 and prints what arrives there as "listen" does, and
+      sends a processing-unit list (sentence 12) to 127.0.0.1:4002 every MS
+      milliseconds (default 1000). Without --sounders the list holds two demo
+      sounders; with it, each content line of FILE (as for send --file, but
+      taken verbatim) is one unit's descriptor item, and the file is read
+      again before every list. --once sends one list and ends.
+      Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
+      with 1 when another CCU holds the role or port 4001 cannot be bound.
+
+Exit codes: 0 done, 1 failed, 2 bad usage.
+)";
+}
+
+} // namespace sim

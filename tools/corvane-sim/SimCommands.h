@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The sub-commands of corvane-sim. Each takes the arguments after its own name
+// and returns the program's exit code: 0 done, 1 failed, 2 bad usage.
+namespace sim {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int runListen(const std::vector<std::string> &args);
+int runSend(const std::vector<std::string> &args);
+int runCcu(const std::vector<std::string> &args);
+
+// The text of --help.
+const char *usageText();
+
+} // namespace sim
