@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Makes DIR the data root of one survey workstation:
+#   DIR/Orvalen Marine/ohyx/ohyx.db                       fresh system database from data/db
+#   DIR/Orvalen Marine/ohyx/log4cplus_configureCorvane.ini
+#   DIR/odbc/odbcinst.ini, DIR/odbc/odbc.ini              driver "SQLite3", data source OHYXDB
+#   DIR/temp                                              the TEMP folder
+#   DIR/env                                               shell lines that point a process at all this
+#
+# Usage: scripts/make-suite-folder.sh [--install-path FOLDER] DIR
+#   --install-path  folder of the suite's programs (CCU.exe, SSV.exe, HDDS.exe,
+#                   OHYXhtml_server.exe ...): the token INSTALL_PATH and the
+#                   program paths in the database point there. Default DIR/bin.
+# Running it again on the same DIR gives a fresh database and rewrites the
+# other files; anything else in DIR is left alone.
+# Environment: CORVANE_SQLITE_ODBC_DRIVER names the driver library when it is
+# not where Debian's libsqliteodbc puts it.
+set -euo pipefail
+
+die() {
+  echo "make-suite-folder: $*" >&2
+  exit 1
+}
+
+usage="usage: make-suite-folder.sh [--install-path FOLDER] DIR"
+install_path=
+target=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --install-path)
+      [ $# -ge 2 ] && [ -n "$2" ] || die "$usage"
+      install_path=$2
+      shift 2
+      ;;
+    --install-path=*)
+      install_path=${1#--install-path=}
+      [ -n "$install_path" ] || die "$usage"
+      shift
+      ;;
+    -*) die "$usage" ;;
+    *)
+      [ -z "$target" ] && [ -n "$1" ] || die "$usage"
+      target=$1
+      shift
+      ;;
+  esac
+done
+[ -n "$target" ] || die "$usage"
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+data="$root/data"
+# Loaded in this order: tables and views first, then the rows that fill them.
+sql_files=(schema.sql demo.sql messages.sql)
+
+command -v sqlite3 >/dev/null 2>&1 || die "sqlite3 is missing (scripts/install-deps.sh installs it)"
+for f in "${sql_files[@]}"; do
+  [ -f "$data/db/$f" ] || die "missing $data/db/$f"
+done
+[ -f "$data/log4cplus_configureCorvane.ini" ] || die "missing $data/log4cplus_configureCorvane.ini"
+
+find_driver() {
+  if [ -n "${CORVANE_SQLITE_ODBC_DRIVER:-}" ]; then
+    printf '%s\n' "$CORVANE_SQLITE_ODBC_DRIVER"
+    return
+  fi
+  local lib
+  if command -v dpkg >/dev/null 2>&1; then
+    lib=$(dpkg -L libsqliteodbc 2>/dev/null | grep '/libsqlite3odbc\.so$' | head -n 1 || true)
+    if [ -n "$lib" ] && [ -f "$lib" ]; then
+      printf '%s\n' "$lib"
+      return
+    fi
+  fi
+  for lib in /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so /usr/local/lib/libsqlite3odbc.so; do
+    if [ -f "$lib" ]; then
+      printf '%s\n' "$lib"
+      return
+    fi
+  done
+}
+driver=$(find_driver)
+[ -n "$driver" ] && [ -f "$driver" ] \
+  || die "the SQLite 3 ODBC driver (libsqlite3odbc.so of package libsqliteodbc) is missing"
+
+mkdir -p -- "$target" || die "cannot make $target"
+dir=$(cd -- "$target" && pwd -P) || die "cannot enter $target"
+
+# The ini parser of unixODBC and the database path both end at a line end.
+case "$dir" in
+  *$'\n'* | *$'\r'*) die "a line break in the folder name cannot go into odbc.ini" ;;
+esac
+
+if [ -z "$install_path" ]; then
+  install_path="$dir/bin"
+  mkdir -p -- "$install_path" || die "cannot make $install_path"
+fi
+case "$install_path" in
+  /*) ;;
+  *) install_path="$(pwd -P)/$install_path" ;;
+esac
+while [ "${#install_path}" -gt 1 ] && [ "${install_path%/}" != "$install_path" ]; do
+  install_path=${install_path%/}
+done
+case "$install_path" in
+  *$'\n'* | *$'\r'*) die "a line break in the install path cannot go into the database" ;;
+esac
+
+suite="$dir/Orvalen Marine/ohyx"
+odbc="$dir/odbc"
+temp="$dir/temp"
+db="$suite/ohyx.db"
+mkdir -p -- "$suite" "$odbc" "$temp" || die "cannot make the folders under $dir"
+
+# Build aside, then rename over the old file, so a failed build leaves no half
+# database behind and a reader never sees one.
+fresh="$suite/.ohyx.db.new.$$"
+trap 'rm -f -- "$fresh"' EXIT
+rm -f -- "$fresh"
+for f in "${sql_files[@]}"; do
+  sqlite3 -batch -bail "$fresh" <"$data/db/$f" >/dev/null || die "loading $data/db/$f failed"
+done
+# The demo rows name the programs under /opt/orvalen/ohyx/bin. The path goes
+# into a literal, so its quotes are doubled.
+demo_bin=/opt/orvalen/ohyx/bin
+literal="'${install_path//\'/\'\'}'"
+sqlite3 -batch -bail "$fresh" >/dev/null <<EOF || die "setting the install path failed"
+BEGIN TRANSACTION;
+UPDATE varchar_values SET value = $literal
+ WHERE id = (SELECT value_id FROM token_value WHERE token = 'INSTALL_PATH');
+UPDATE ssv_parameters SET ssv_path = $literal || substr(ssv_path, length('$demo_bin') + 1)
+ WHERE substr(ssv_path, 1, length('$demo_bin') + 1) = '$demo_bin/';
+UPDATE dds_parameters SET dds_path = $literal || substr(dds_path, length('$demo_bin') + 1)
+ WHERE substr(dds_path, 1, length('$demo_bin') + 1) = '$demo_bin/';
+UPDATE hdds_parameters SET hdds_path = $literal || substr(hdds_path, length('$demo_bin') + 1)
+ WHERE substr(hdds_path, 1, length('$demo_bin') + 1) = '$demo_bin/';
+COMMIT;
+EOF
+rm -f -- "$db-journal" "$db-wal" "$db-shm"
+mv -f -- "$fresh" "$db" || die "cannot put the database at $db"
+trap - EXIT
+
+cp -f -- "$data/log4cplus_configureCorvane.ini" "$suite/log4cplus_configureCorvane.ini" \
+  || die "cannot copy the log4cplus configuration"
+
+cat >"$odbc/odbcinst.ini" <<EOF || die "cannot write $odbc/odbcinst.ini"
+[SQLite3]
+Description = SQLite 3 ODBC driver
+Driver = $driver
+Setup = $driver
+EOF
+
+# Timeout: other suite processes hold write transactions on the file for a
+# while; wait for them as the direct handle does rather than fail at once.
+# NoCreat: a missing database must be an error, never a fresh empty file.
+cat >"$odbc/odbc.ini" <<EOF || die "cannot write $odbc/odbc.ini"
+[OHYXDB]
+Description = Corvane system database
+Driver = SQLite3
+Database = $db
+Timeout = 10000
+NoCreat = 1
+EOF
+
+# Single quotes keep blanks and every other character; a quote inside is
+# closed, escaped and reopened.
+quote() {
+  local s=$1
+  printf "'%s'" "${s//\'/\'\\\'\'}"
+}
+
+{
+  echo "# Environment of a Corvane process on this data root. Source it: . $(quote "$dir/env")"
+  echo "export ProgramData=$(quote "$dir")"
+  echo "export ODBCSYSINI=$(quote "$odbc")"
+  echo "export ODBCINI=$(quote "$odbc/odbc.ini")"
+  echo "export TEMP=$(quote "$temp")"
+} >"$dir/env" || die "cannot write $dir/env"
+
+echo "make-suite-folder: $dir ready (database $db)"
