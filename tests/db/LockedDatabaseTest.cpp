@@ -1,0 +1,118 @@
+// Another suite process holds the write lock of the database file: a write of
+// ours waits for it within the busy timeout, or gives up cleanly after it.
+#include "DbSuiteFolder.h"
+#include "StderrCapture.h"
+
+#include "db/CDBoperations.h"
+#include "support/ChildProcess.h"
+#include "support/TestPrograms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+class LockedDatabaseTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        sqlOnFile(dbFile(), "DELETE FROM pid_list; INSERT INTO pid_list(pid, proc_name) VALUES(31, 'HYXCCU.exe')");
+        m_ops = std::make_unique<CDBoperations>("Corvane");
+        CStderrCapture quiet;
+        ASSERT_EQ(m_ops->connect("OHYXDB", "hyxuser", "quenby5"), 0);
+        ASSERT_TRUE(m_ops->hasDirectHandle());
+    }
+
+    // Starts the other writer; it commits after holdMs (unless killed first).
+    void lockFile(CChildProcess &holder, int holdMs)
+    {
+        const std::string marker = temp() + "/locked";
+        std::remove(marker.c_str());
+        ASSERT_TRUE(holder.start(testProgram(QStringLiteral("corvane_db_lockholder")),
+                                 {QString::fromStdString(dbFile()), QString::fromStdString(marker),
+                                  QString::number(holdMs)}));
+        ASSERT_TRUE(waitUntil([&] { return fileExists(marker) || !holder.running(); }, 30000));
+        ASSERT_TRUE(fileExists(marker)) << "the other writer could not lock the file";
+    }
+
+    std::unique_ptr<CDBoperations> m_ops;
+};
+
+TEST_F(LockedDatabaseTest, AWriteWaitsForAWriterThatCommitsWithinTheTimeout)
+{
+    struct Case
+    {
+        const char *legend;
+        std::function<int(CDBoperations &)> write;
+        std::vector<std::string> pidsAfter;
+    };
+    const Case cases[] = {
+        {"direct handle",
+         [](CDBoperations &o) {
+             int out = 0;
+             return o.execScalar("INSERT INTO pid_list(pid, proc_name) VALUES(40, 'late.exe')", out);
+         },
+         {"31", "40", "99"}},
+        // The data source's own timeout governs the driver's wait.
+        {"ODBC", [](CDBoperations &o) { return o.clearPidList(); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        sqlOnFile(dbFile(), "DELETE FROM pid_list; INSERT INTO pid_list(pid, proc_name) VALUES(31, 'HYXCCU.exe')");
+        CChildProcess holder;
+        lockFile(holder, 500);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(c.write(*m_ops), 0);
+        // The other writer's row is there: ours ran after its commit.
+        EXPECT_EQ(columnOnFile(dbFile(), "SELECT pid FROM pid_list ORDER BY pid"), c.pidsAfter);
+        EXPECT_TRUE(holder.waitForExit(30000));
+        EXPECT_EQ(holder.exitCode(), 0);
+    }
+}
+
+// Each waits out the whole busy timeout, so the two run as separate cases.
+TEST_F(LockedDatabaseTest, ADirectWriteGivesUpAfterTheBusyTimeoutWhenTheLockStays)
+{
+    CChildProcess holder;
+    lockFile(holder, 120000);
+    if (HasFatalFailure())
+        return;
+
+    const std::string insert = "INSERT INTO pid_list(pid, proc_name) VALUES(41, 'blocked.exe')";
+    int out = 0;
+    CStderrCapture captured;
+    EXPECT_EQ(m_ops->execScalar(insert, out), -1);
+    EXPECT_EQ(captured.text(), "Can't execute SQLite statement " + insert + ": database is locked\n");
+
+    // The handle still works once the other writer is gone.
+    holder.kill();
+    EXPECT_EQ(m_ops->execScalar(insert, out), 0);
+    EXPECT_EQ(columnOnFile(dbFile(), "SELECT pid FROM pid_list ORDER BY pid"),
+              (std::vector<std::string>{"31", "41"}));
+}
+
+TEST_F(LockedDatabaseTest, AnOdbcWriteGivesUpAfterTheBusyTimeoutWhenTheLockStays)
+{
+    CChildProcess holder;
+    lockFile(holder, 120000);
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(m_ops->clearPidList(), -1);
+    EXPECT_EQ(fileText(temp() + "/db_Corvane_0.txt"), "505 (-1): DELETE FROM pid_list\n");
+
+    holder.kill();
+    EXPECT_EQ(m_ops->clearPidList(), 0);
+    EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM pid_list"), std::vector<std::string>{"0"});
+}
+
+} // namespace
