@@ -1,0 +1,80 @@
+#pragma once
+
+#include "pages/IPageInterface.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+class CFxLogTrace;
+
+// The page interface the executive owns: the parameter-page service and the
+// sounder manager. It coordinates collaborators that own their state (status
+// map, model table, senders, command queue, detection, control, supervision,
+// survey pages); those arrive one by one, and until an operation's owner is
+// there the operation does nothing and reports success.
+class CHtmlInterfForParam : public QObject, public IPageInterface
+{
+    Q_OBJECT
+
+public:
+    // remoteMode: 0 off, 2 on. The trace log may be null; the mask is the
+    // categories this object traces with.
+    CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLogTrace *trace, std::uint8_t traceMask);
+    ~CHtmlInterfForParam() override;
+
+    int remoteMode() const { return m_remoteMode; }
+
+    // Relays
+    void sendQaMainappRT(const QString &text) override;
+    void fnRelayToPUSide(const QString &text) override;
+    void relayToEdge(const QString &name, const QByteArray &data, int edgeType) override;
+    void sendToExternalGui(const QByteArray &datagram, bool suppress, bool alternativePort) override;
+    void sendStatusItem(const QString &key, const QString &value, int number) override;
+
+    // Page commands
+    int decodeDatagram(const QByteArray &datagram, int length) override;
+    int onProcessCmd() override;
+    QString getErrorText(int code) const override;
+
+    // Sounders
+    void onDetectedSounders(const QByteArray &datagram, bool notEmpty) override;
+    int onStartedSounders(const QByteArray &datagram, int length) override;
+    int onPUStatus(const QByteArray &datagram, int length) override;
+    bool onSounderStarted(const QByteArray &datagram, int size) override;
+    int onPingSentence(const QByteArray &datagram, int length) override;
+    int onSounderAddressedCommand(const QByteArray &datagram, int length) override;
+    int generateNewLine() override;
+    bool updateMcastInfo(const QByteArray &datagram, bool force) override;
+    void reloadESStatusMap() override;
+    void resetRuntimeStates() override;
+    void saveESStausMap() override;
+    QString buildSounderListText() const override;
+
+    void onControllerR00(const QByteArray &datagram) override;
+    void onControllerR10(const QByteArray &datagram) override;
+    void onControllerR12(const QByteArray &datagram) override;
+    void onControllerR14(const QByteArray &datagram) override;
+    void onControllerR20(const QByteArray &datagram) override;
+
+    tagSEchosounderId currentSounder() const override;
+    QString currentSounderName() const override;
+    bool matchesActiveSounder(int soundertype, int serialnumber) const override;
+    std::optional<tagSEchosounderId> findSounderIdByName(const QString &name) const override;
+    QStringList puAddresses() const override;
+
+    int edgeInterval(EEdgeInterval which) const override;
+    void setEdgeInterval(EEdgeInterval which, int ms) override;
+
+    int startCCU(bool supervised) override;
+    int startWebServer(bool supervised) override;
+    void startSsvProcess() override;
+
+private:
+    int m_remoteMode;
+    CFxLogTrace *m_trace;
+    std::uint8_t m_traceMask;
+    // Edge rate limits in milliseconds, 0 = off; 2 seconds each until the
+    // settings file says otherwise.
+    int m_edgeIntervals[4] = {2000, 2000, 2000, 2000};
+};
