@@ -62,6 +62,16 @@ std::optional<int> controllerRNumber(std::string_view bytes)
     return number;
 }
 
+bool isControllerSentence(std::string_view bytes)
+{
+    if (bytes.size() < 4 || bytes[0] != '$' || bytes[3] != 'R')
+        return false;
+    // Two digits above the highest number the controller uses are not its
+    // sentence; anything that is not a number is, and is left alone.
+    const bool number = bytes.size() >= 6 && isDigit(bytes[4]) && isDigit(bytes[5]);
+    return !number || controllerRNumber(bytes).has_value();
+}
+
 DatagramKind classifyDatagram(std::string_view bytes)
 {
     if (bytes.empty())
@@ -78,7 +88,7 @@ DatagramKind classifyDatagram(std::string_view bytes)
         return DatagramKind::PuMessage;
     if (isBistRequest(bytes))
         return DatagramKind::BistRequest;
-    if (controllerRNumber(bytes))
+    if (isControllerSentence(bytes))
         return DatagramKind::ControllerR;
     if (isRunningState(bytes))
         return DatagramKind::RunningState;

@@ -15,7 +15,7 @@ enum class DatagramKind {
     PlanFile,         // "$HYXPLANFILE"
     PuMessage,        // binary processing-unit message: byte 0 is 2
     BistRequest,      // "ID_RUN_ALL_BIST"
-    ControllerR,      // "$..R" and a number up to 20 in bytes 4 and 5
+    ControllerR,      // "$..R", unless bytes 4 and 5 are a number above 20
     RunningState,     // "Running": ignored without a warning
     Unknown,
 };
@@ -32,6 +32,10 @@ bool isRunningState(std::string_view bytes);
 // is above 20, the highest the controller uses.
 std::optional<int> controllerRNumber(std::string_view bytes);
 
+// A numbered controller sentence's shape: "$" at byte 0 and "R" at byte 3,
+// unless bytes 4 and 5 are a number above 20. Bytes 4 and 5 that are not a
+// number still make one, which nobody handles.
+bool isControllerSentence(std::string_view bytes);
 DatagramKind classifyDatagram(std::string_view bytes);
 
 const char *datagramKindName(DatagramKind kind);
