@@ -1,0 +1,573 @@
+#include "app/CCorvane.h"
+
+#include "app/CDatagramDistDb.h"
+#include "app/CDatagramHub.h"
+#include "app/CUdpSender.h"
+#include "app/OperatorBox.h"
+#include "app/QuitSignals.h"
+#include "db/CDBoperations.h"
+#include "db/CDBtemplateConnection.h"
+#include "db/CGetToken.h"
+#include "logging/CFxLogTrace.h"
+#include "messages/CMessages.h"
+#include "messages/MessageSystem.h"
+#include "pages/CHtmlInterfForParam.h"
+#include "pages/CHyxWebInterface.h"
+#include "platform/Clock.h"
+#include "platform/DataFolders.h"
+#include "platform/ErrorProgram.h"
+#include "platform/ProcessTable.h"
+#include "platform/RoleLock.h"
+#include "platform/TaskHlp.h"
+#include "remote/CHYXProxy.h"
+#include "remote/CSkyvaneConnector.h"
+#include "remote/EdgeSettings.h"
+#include "watchdog/CWatchDogInterface.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStyle>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *DataSourceName = "OHYXDB";
+constexpr const char *DatabaseUser = "hyxuser";
+constexpr const char *DatabasePassword = "quenby5";
+constexpr std::uint16_t InputPort = 14814;
+constexpr std::uint16_t CcuPort = 4002;
+constexpr std::uint16_t WebServerPort = 4817;
+constexpr long TraceLogSize = 1000000;
+constexpr int DiskCheckIntervalMs = 10 * 60 * 1000;
+constexpr int ResourceCheckIntervalMs = 10000;
+constexpr int EdgeSettingsExtraChecks = 60;
+
+const QByteArray FarewellSentence("$ORHYX,24,\n\r");
+
+const QString DatabaseErrorText = QStringLiteral("Database error. Corvane terminates.");
+const QString CcuRunningText = QStringLiteral("CCU is already running, no new CCU is started!");
+const QString HttpRunningText = QStringLiteral("HTTP is already running, no new HTTP is started!");
+
+// The suite's settings files live in the suite data folder, joined with the
+// pattern the suite uses; separators are ours.
+QString guiIniPath()
+{
+    return platform::suiteDataFolder() + QStringLiteral("gui.ini");
+}
+
+} // namespace
+
+tagRoleLocks tagRoleLocks::createAll()
+{
+    tagRoleLocks locks;
+    locks.instance = std::make_unique<CRoleLock>(ERole::Instance);
+    locks.ccu = std::make_unique<CRoleLock>(ERole::Ccu);
+    locks.webServer = std::make_unique<CRoleLock>(ERole::WebServer);
+    locks.executive = std::make_unique<CRoleLock>(ERole::Executive);
+    locks.suite = std::make_unique<CRoleLock>(ERole::Suite);
+    return locks;
+}
+
+tagRoleLocks::tagRoleLocks() = default;
+tagRoleLocks::tagRoleLocks(tagRoleLocks &&) noexcept = default;
+tagRoleLocks::~tagRoleLocks() = default;
+
+CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db)
+    : QMainWindow(nullptr)
+    , m_logger(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CCorvane")))
+    , m_proxy(CHYXProxy::instance(0))
+    , m_db(db)
+{
+    checkSingleInstance(locks);          // 2
+    buildDebugWindow();                  // 3
+    testDatabaseConnection();            // 4
+    linkDatabase();                      // 5
+    setUpLocalEndpointsAndSurveyFiles(); // 6
+    readCommandLine(argc, argv);         // 7
+    createTraceLog();                    // 8
+
+    // 9
+    m_outputSocket = std::make_unique<CUdpSender>();
+    m_ccuAddress = QHostAddress(QHostAddress::LocalHost);
+    m_ccuPort = 4001;
+
+    clearStaleProcesses(); // 10
+    // 11
+    platform::killProcessesByName(QStringLiteral("Orvalen.Vistra.Converter.exe"));
+
+    // 12: the window shows itself only when tracing is on.
+    buildTray();
+    setVisible(m_options.debugMask != 0);
+
+    bindInputSocket(); // 13
+    readRemoteMode();  // 14
+    connect(this, &CCorvane::sigDie, this, &CCorvane::doQuit); // 15
+    m_quitSignals = new CQuitSignals(this);
+    connect(m_quitSignals, &CQuitSignals::quitRequested, this, &CCorvane::doQuit);
+
+    // 16
+    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127);
+    // 17
+    m_webInterface = new CHyxWebInterface(this);
+    m_webInterface->setPageInterface(m_pageInterface);
+
+    // The hub works on the page interface; its datagrams wait in the sockets
+    // until the event loop runs.
+    static CSystemClock clock;
+    m_distStore = std::make_unique<CDatagramDistDb>(m_db);
+    m_hub = new CDatagramHub(*m_outputSocket, *m_pageInterface, clock, m_distStore.get(), m_proxy, this);
+    CDatagramHub::tagEndpoints endpoints;
+    endpoints.mainGuiHost = m_mainGuiAddress.toString();
+    m_hub->setEndpoints(endpoints);
+    m_hub->setDatabaseAvailable(m_databaseAvailable);
+    m_hub->setGuiIniPath(guiIniPath());
+    m_hub->setDebugMask(m_options.debugMask);
+    connect(m_hub, &CDatagramHub::sigDie, this, &CCorvane::sigDie);
+    connect(m_hub, &CDatagramHub::socketMessage, &MessageSystem::instance(), &MessageSystem::socketMessage);
+    connect(m_hub, &CDatagramHub::activeSounderChanged, m_webInterface, &CHyxWebInterface::refreshActiveSounder);
+    connect(m_hub, &CDatagramHub::fileSizeCheckRequested, this, [](const QByteArray &) {});
+
+    startCcu(locks);       // 18
+    startWebServer(locks); // 19
+    // 20
+    m_pageInterface->startSsvProcess();
+    QThread::msleep(500);
+
+    startWatchdog(argc, argv); // 21
+
+    // 22
+    if (m_remoteMode == 2 && !setUpRemoteOperations())
+        return;
+
+    setUpDiskMonitoring(); // 23
+
+    // 24
+    checkResources();
+    m_resourceTimer = new QTimer(this);
+    connect(m_resourceTimer, &QTimer::timeout, this, &CCorvane::checkResources);
+    m_resourceTimer->start(ResourceCheckIntervalMs);
+
+    qDebug() << "CorvaneGUI running"; // 25
+}
+
+void CCorvane::endProcess(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+void CCorvane::checkSingleInstance(const tagRoleLocks &locks)
+{
+    if (!locks.instance || !locks.instance->alreadyExisted())
+        return;
+    const QString text = QStringLiteral("Another instance of Corvane is allready running!");
+    qWarning().noquote() << text;
+    showOperatorBox(EBoxKind::Critical, QStringLiteral("CorvaneError"), text);
+    endProcess(0);
+}
+
+void CCorvane::buildDebugWindow()
+{
+    // The window's text area; the message capture arrives with the tray.
+    m_debugText = new QPlainTextEdit(this);
+    m_debugText->setReadOnly(true);
+    setCentralWidget(m_debugText);
+    setWindowTitle(QStringLiteral("Corvane"));
+    auto *quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Q")), this);
+    connect(quit, &QShortcut::activated, this, &CCorvane::doQuit);
+}
+
+void CCorvane::buildTray()
+{
+    // Without a system tray (offscreen, a bare X server) the program runs
+    // trayless and is ended by signal, sentence 24 or Ctrl+Alt+Q.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    auto *menu = new QMenu(this);
+    QAction *showHide = menu->addAction(QStringLiteral("&Show/Hide"));
+    QAction *help = menu->addAction(QStringLiteral("&Help"));
+    QAction *exit = menu->addAction(QStringLiteral("&Exit"));
+    connect(showHide, &QAction::triggered, this, &CCorvane::showHideWindow);
+    connect(help, &QAction::triggered, this, &CCorvane::showHelp);
+    connect(exit, &QAction::triggered, this, &CCorvane::doQuit);
+    m_trayIcon = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
+    m_trayIcon->setContextMenu(menu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CCorvane::trayIconActivated);
+    connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, &CCorvane::trayIconMessageclicked);
+    m_trayIcon->show();
+}
+
+void CCorvane::testDatabaseConnection()
+{
+    QThread::msleep(1000);
+    tagDbError error;
+    if (probeDataSource(DataSourceName, error))
+        return;
+
+    const QString errPath = platform::tempFolder() + QStringLiteral("/corvanedb.err");
+    QFile errFile(errPath);
+    if (errFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        errFile.write((error.message + "\n" + error.statement + "\n" + error.sqlState + "\n" + error.varInfo + "\n")
+                          .c_str());
+        errFile.close();
+    } else {
+        qWarning().noquote() << "Cannot write " + errPath;
+    }
+    const QString message = QStringLiteral("Corvane Cannot start due to a DB error: %1")
+                                .arg(QString::fromStdString(error.message));
+    const QString commandLine = QStringLiteral("ErrorMsg.exe \"%1\"").arg(message);
+    std::fprintf(stderr, "%s\n", commandLine.toLocal8Bit().constData());
+    platform::runErrorProgram(message);
+    showOperatorBox(EBoxKind::Critical, QStringLiteral("Error"), commandLine);
+    endProcess(-1);
+}
+
+void CCorvane::linkDatabase()
+{
+    CMessages &messages = CMessages::instance();
+    messages.setDatabase(&m_db);
+    messages.setNotifyAddress(QStringLiteral("127.0.0.1:") + QString::number(CcuPort));
+
+    std::uint32_t version = 0;
+    std::string versionName;
+    const bool connected = m_db.connect(DataSourceName, DatabaseUser, DatabasePassword) == 0;
+    // A database without a version row is not the suite's database either.
+    if (!connected || m_db.readDbVersion(version, versionName) != 0 || version == 0) {
+        std::fprintf(stderr, "ErrorMsg.exe \"%s\"\n", DatabaseErrorText.toLocal8Bit().constData());
+        platform::runErrorProgram(DatabaseErrorText);
+        qCritical().noquote() << DatabaseErrorText;
+        showOperatorBox(EBoxKind::Critical, QStringLiteral("Error"), DatabaseErrorText);
+        endProcess(-1);
+    }
+    qDebug() << "Database version:" << version;
+    messages.loadMessageTypes();
+    m_databaseAvailable = true;
+}
+
+void CCorvane::setUpLocalEndpointsAndSurveyFiles()
+{
+    const QHostInfo local = QHostInfo::fromName(QStringLiteral("127.0.0.1"));
+    m_mainGuiAddress = local.addresses().isEmpty() ? QHostAddress(QHostAddress::LocalHost)
+                                                   : local.addresses().first();
+    qDebug().noquote() << "MainGUI ip is " + m_mainGuiAddress.toString();
+
+    const QString surveyFile = platform::suiteDataFolder() + QStringLiteral("SurveyInfo.ini");
+    if (!QFileInfo::exists(surveyFile)) {
+        QDir().mkpath(platform::suiteDataFolder());
+        if (QFile::copy(QStringLiteral(":/SurveyInfo.ini"), surveyFile))
+            QFile::setPermissions(surveyFile, QFile::permissions(surveyFile) | QFileDevice::WriteOwner
+                                                  | QFileDevice::WriteUser);
+        else
+            qWarning().noquote() << "No default survey settings to copy to " + surveyFile;
+    }
+
+    CGetToken &tokens = CGetToken::instance();
+    TokenValue existing;
+    if (tokens.get_token_value("SVP_WOA_EXTEND", existing) != 0) {
+        tokens.addToken("SVP_WOA_EXTEND", 0, "Use WOA for svp extentions");
+        tokens.addToken("SVP_WOA_FILE_S", std::string(), "WOA database Salinity file");
+        tokens.addToken("SVP_WOA_FILE_T", std::string(), "WOA database Temperature file");
+    }
+}
+
+void CCorvane::readCommandLine(int argc, char **argv)
+{
+    m_options = parseCommandLine(argc, argv);
+    if (m_options.help)
+        qDebug().noquote() << usageText();
+    for (const QString &line : optionsSummary(m_options))
+        qDebug().noquote() << line;
+}
+
+void CCorvane::createTraceLog()
+{
+    if (m_options.debugMask == 0)
+        return;
+    // Lives as long as the process: every part of the program traces through it.
+    auto *trace = new CFxLogTrace(m_options.logFileName.toLocal8Bit().constData(), m_options.debugMask,
+                                  TraceLogSize);
+    trace->setEnabled(true);
+    trace->set(m_options.noConsole ? 0 : 1);
+    setTraceLog(trace);
+}
+
+void CCorvane::clearStaleProcesses()
+{
+    std::vector<tagPidEntry> entries;
+    if (m_db.readPidList(entries) == 0) {
+        for (const tagPidEntry &entry : entries) {
+            if (entry.pid == 0)
+                continue;
+            const qint64 pid = static_cast<qint64>(entry.pid);
+            if (platform::isProcessAlive(pid) && CTaskHlp::isSuiteProcess(pid))
+                platform::killProcess(pid);
+        }
+    }
+    if (m_db.clearPidList() != 0)
+        qDebug() << "Warning: Not able to delete old PID info from HYXDB.";
+}
+
+void CCorvane::bindInputSocket()
+{
+    m_inputSocket = new QUdpSocket(this);
+    if (m_inputSocket->bind(QHostAddress::Any, InputPort)) {
+        qDebug() << "Waiting for data on UDP port " << InputPort;
+        connect(m_inputSocket, &QUdpSocket::readyRead, this, &CCorvane::readPendingInputDatagrams);
+    } else {
+        qWarning() << "Failed to bind udp port" << InputPort << m_inputSocket->errorString();
+    }
+}
+
+void CCorvane::bindCcuSocket()
+{
+    m_ccuSocket = new QUdpSocket(this);
+    if (m_ccuSocket->bind(QHostAddress::Any, CcuPort, QAbstractSocket::ReuseAddressHint)) {
+        qDebug() << "Waiting for data on CCU UDP port " << CcuPort;
+        connect(m_ccuSocket, &QUdpSocket::readyRead, this, &CCorvane::readPendingCCUDatagrams);
+    } else {
+        qWarning() << "Failed to bind udp port" << CcuPort << m_ccuSocket->errorString();
+    }
+}
+
+void CCorvane::readRemoteMode()
+{
+    QSettings registry(QStringLiteral("Orvalen Marine AS"), QStringLiteral("O-HYX MainApp"));
+    registry.beginGroup(QStringLiteral("Application"));
+    m_remoteMode = registry.value(QStringLiteral("VesselRemote"), false).toBool() ? 2 : 0;
+}
+
+void CCorvane::startCcu(const tagRoleLocks &locks)
+{
+    if (locks.ccu && locks.ccu->alreadyExisted()) {
+        std::fprintf(stderr, "ErrorMsg.exe \"%s\"\n", CcuRunningText.toLocal8Bit().constData());
+        platform::runErrorProgram(CcuRunningText);
+        qDebug().noquote() << CcuRunningText;
+        m_ccuLinked = true;
+        return;
+    }
+    m_pageInterface->startCCU(true);
+    m_pageInterface->resetRuntimeStates();
+    m_pageInterface->saveESStausMap();
+    bindCcuSocket();
+    m_ccuLinked = true;
+}
+
+void CCorvane::startWebServer(const tagRoleLocks &locks)
+{
+    if (locks.webServer && locks.webServer->alreadyExisted()) {
+        qDebug().noquote() << HttpRunningText;
+        showOperatorBox(EBoxKind::Information, QStringLiteral("Information"), HttpRunningText);
+        m_ccuLinked = true;
+        return;
+    }
+    m_pageInterface->startWebServer(true);
+}
+
+void CCorvane::startWatchdog(int argc, char **argv)
+{
+    m_watchdog = new CWatchDogInterface(this);
+    m_watchdog->init(QStringLiteral("VUZovavurir"));
+    m_watchdog->setGroupAddress(QStringLiteral("234.234.1.1"));
+    m_watchdog->setPort(33455);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString commandLine = arguments.join(QLatin1Char('~')).trimmed();
+    if (!commandLine.contains(QLatin1Char(':')))
+        commandLine = QCoreApplication::applicationDirPath() + QLatin1Char('/') + commandLine;
+    m_watchdog->setCommandLine(commandLine);
+    m_watchdog->joined() = 0;
+    QTimer::singleShot(500, m_watchdog, &CWatchDogInterface::wd_join);
+}
+
+bool CCorvane::setUpRemoteOperations()
+{
+    const QString edgeSettings = remote::edgeSettingsPath();
+    for (int check = 0; !QFileInfo::exists(edgeSettings) && check < EdgeSettingsExtraChecks; ++check)
+        QThread::msleep(1000);
+
+    LOG4CPLUS_DEBUG(m_logger, LOG4CPLUS_TEXT("Set vessel topic..."));
+    const QString vesselTopic = remote::readVesselTopicId(edgeSettings);
+    if (!vesselTopic.isEmpty()) {
+        QSettings gui(guiIniPath(), QSettings::IniFormat);
+        gui.beginGroup(QStringLiteral("REMOTESETTINGS"));
+        gui.setValue(QStringLiteral("Vessel_ID"), vesselTopic);
+        gui.endGroup();
+        gui.sync();
+        LOG4CPLUS_DEBUG(m_logger, QStringLiteral("Vessel_ID set to %1").arg(vesselTopic).toStdString());
+    } else {
+        MessageSystem::instance().raiseAlert(
+            2, QStringLiteral("Read error"),
+            QStringLiteral("Failed to read mapping cloud config-file. Remote feature is now disabled."));
+        m_remoteMode = 0;
+        platform::killProcessesByName(QStringLiteral("OM.Dadoro.Edge.Connector.exe"));
+    }
+    if (m_remoteMode != 2)
+        return true;
+
+    if (!m_proxy) {
+        qCritical().noquote() << "CCorvane::CCorvane(): No instance for CHYXProxy";
+        return false;
+    }
+    if (const std::shared_ptr<CSkyvaneConnector> collector = m_proxy->getSkyvaneConnectorInstance()) {
+        collector->writeDecimationDefaults();
+        collector->setVesselId(vesselTopic);
+        collector->setFolder(5, platform::companyDataFolder() + QStringLiteral("hyxdata/svp_abscoeff"));
+    }
+    connect(m_proxy, &CHYXProxy::edgeConnectorStatus, this, [this](const QString &status, int value) {
+        m_pageInterface->sendQaMainappRT(
+            QStringLiteral("$ORHYX,450,%1,%2,%3").arg(493).arg(status).arg(value));
+    });
+    applyDecimationSettings();
+    return true;
+}
+
+void CCorvane::applyDecimationSettings()
+{
+    QSettings gui(guiIniPath(), QSettings::IniFormat);
+    gui.beginGroup(QStringLiteral("DECIMATIONS"));
+    const auto seconds = [&gui](const char *key, int fallback) {
+        return gui.value(QLatin1String(key), fallback).toInt();
+    };
+    m_pageInterface->setEdgeInterval(EEdgeInterval::General, seconds("HYX_STATUS", 2) * 1000);
+    m_pageInterface->setEdgeInterval(EEdgeInterval::Type7, seconds("POS", 2) * 1000);
+    m_pageInterface->setEdgeInterval(EEdgeInterval::Type11, seconds("PINGDISP_DATA", 2) * 1000);
+    m_pageInterface->setEdgeInterval(EEdgeInterval::Types1And2, seconds("NUMDISP_DATA", 2) * 1000);
+    const int terrain = seconds("TERRAIN_INTERVAL", 60);
+    gui.endGroup();
+    if (const std::shared_ptr<CSkyvaneConnector> collector = m_proxy->getSkyvaneConnectorInstance())
+        collector->setTerrainInterval(terrain);
+}
+
+void CCorvane::setUpDiskMonitoring()
+{
+    const int diskSwapManagement = CGetToken::instance().getTokValueInt("DISK_SWAP_MANAGEMENT");
+    m_diskCheckTimer = new QTimer(this);
+    m_diskCheckTimer->setInterval(DiskCheckIntervalMs);
+    connect(m_diskCheckTimer, &QTimer::timeout, this, [this] { checkDiskspace(); });
+    if (diskSwapManagement != 0)
+        return; // the page interface's disk manager watches the disks
+    m_diskCheckTimer->start();
+    checkDiskspace();
+}
+
+void CCorvane::send(const QByteArray &bytes, const QHostAddress &address, std::uint16_t port)
+{
+    if (m_outputSocket)
+        m_outputSocket->sendDatagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                     address.toString().toStdString(), port);
+}
+
+void CCorvane::processTheDatagram(const QByteArray &datagram, const QHostAddress &sender)
+{
+    if (m_hub)
+        m_hub->processTheDatagram(datagram, sender);
+}
+
+void CCorvane::readPendingInputDatagrams()
+{
+    while (m_inputSocket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(static_cast<int>(qMax<qint64>(0, m_inputSocket->pendingDatagramSize())));
+        QHostAddress sender;
+        const qint64 read = m_inputSocket->readDatagram(datagram.data(), datagram.size(), &sender);
+        if (read < 0)
+            continue;
+        datagram.resize(static_cast<int>(read));
+        processTheDatagram(datagram, sender);
+    }
+}
+
+void CCorvane::readPendingCCUDatagrams()
+{
+    while (m_ccuSocket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(static_cast<int>(qMax<qint64>(0, m_ccuSocket->pendingDatagramSize())));
+        QHostAddress sender;
+        const qint64 read = m_ccuSocket->readDatagram(datagram.data(), datagram.size(), &sender);
+        if (read <= 0)
+            continue;
+        datagram.resize(static_cast<int>(read));
+        processTheDatagram(datagram, sender);
+    }
+}
+
+void CCorvane::StartScanning()
+{
+    send(QByteArray("$ORHYX,23,\n\r"), m_ccuAddress, m_ccuPort);
+}
+
+void CCorvane::trayIconActivated(QSystemTrayIcon::ActivationReason) {}
+void CCorvane::trayIconMessageclicked() {}
+
+void CCorvane::showHideWindow()
+{
+    setVisible(!isVisible());
+}
+
+void CCorvane::showHelp()
+{
+    qDebug().noquote() << usageText();
+}
+
+void CCorvane::doQuit()
+{
+    if (m_quitting)
+        return;
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    m_quitting = true;
+    delete m_watchdog;
+    m_watchdog = nullptr;
+    close();
+    QCoreApplication::quit();
+}
+
+void CCorvane::closeEvent(QCloseEvent *event)
+{
+    if (m_quitting || !m_trayIcon || !m_trayIcon->isVisible()) {
+        event->accept();
+        return;
+    }
+    hide();
+    event->ignore();
+}
+
+void CCorvane::checkResources() {}
+
+void CCorvane::checkDiskspace(const QString &) {}
+
+CCorvane::~CCorvane()
+{
+    log4cplus::Logger::shutdown();
+    if (m_ccuLinked) {
+        m_pageInterface->resetRuntimeStates();
+        m_pageInterface->saveESStausMap();
+        send(FarewellSentence, m_ccuAddress, m_ccuPort);
+    }
+    send(FarewellSentence, QHostAddress(QHostAddress::LocalHost), WebServerPort);
+    if (m_ccuSocket)
+        m_ccuSocket->close();
+    delete m_pageInterface;
+    m_pageInterface = nullptr;
+    endProcess(0);
+}

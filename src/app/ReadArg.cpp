@@ -1,0 +1,126 @@
+#include "app/ReadArg.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int ReadArg(int argc, char **argv, const char *spec, ...)
+{
+    if (!spec || spec[0] != '-') {
+        std::fputs("\nReadArg: Missing '-' in call argument.", stderr);
+        return 0;
+    }
+    const char *blank = std::strchr(spec, ' ');
+    const std::string word = blank ? std::string(spec, blank) : std::string(spec);
+
+    // The conversion letters, checked before any argument is touched so that a
+    // faulty specification is reported whether the option is given or not.
+    std::vector<char> items;
+    for (const char *p = blank ? blank : spec + word.size(); *p; ++p) {
+        if (*p != '%')
+            continue;
+        const char letter = p[1];
+        if (std::strchr("cdilxs", letter) == nullptr || letter == '\0') {
+            std::fputs("\nReadArg: Faulty unnamed argument type", stderr);
+            return 0;
+        }
+        items.push_back(letter);
+        ++p;
+    }
+
+    int match = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && word == argv[i]) {
+            match = i;
+            break;
+        }
+    }
+    if (match < 0)
+        return 1;
+    if (match + static_cast<int>(items.size()) >= argc)
+        return 1; // the values are missing: the defaults stay
+
+    va_list targets;
+    va_start(targets, spec);
+    int next = match + 1;
+    for (const char letter : items) {
+        const char *value = argv[next++];
+        switch (letter) {
+        case 'c':
+            *va_arg(targets, std::uint8_t *) = static_cast<std::uint8_t>(std::atoi(value) & 0xff);
+            break;
+        case 'd':
+            *va_arg(targets, double *) = std::atof(value);
+            break;
+        case 'i':
+            *va_arg(targets, int *) = std::atoi(value);
+            break;
+        case 'l':
+            *va_arg(targets, int *) = static_cast<int>(std::atol(value));
+            break;
+        case 'x':
+            *va_arg(targets, int *) = static_cast<int>(std::strtol(value, nullptr, 16));
+            break;
+        case 's':
+            *va_arg(targets, char **) = argv[next - 1];
+            break;
+        }
+    }
+    va_end(targets);
+    return 2;
+}
+
+tagCommandLineOptions parseCommandLine(int argc, char **argv)
+{
+    tagCommandLineOptions options;
+
+    char *name = nullptr;
+    if (ReadArg(argc, argv, "-name %s", &name) == 2 && name)
+        options.processName = QString::fromLocal8Bit(name);
+
+    std::uint8_t mask = 0;
+    if (ReadArg(argc, argv, "-debug %c", &mask) == 2)
+        options.debugMask = mask;
+
+    char *logFile = nullptr;
+    if (ReadArg(argc, argv, "-logfile %s", &logFile) == 2 && logFile) {
+        options.logFileName = QString::fromLocal8Bit(logFile);
+    } else {
+        const QByteArray fromEnvironment = qgetenv("CORVANE_LOGNAME");
+        options.logFileName = fromEnvironment.isNull() ? QStringLiteral("C:/temp/CorvaneLog.txt")
+                                                       : QString::fromLocal8Bit(fromEnvironment);
+    }
+
+    options.noConsole = ReadArg(argc, argv, "-noconsole") == 2;
+    options.help = ReadArg(argc, argv, "-help") == 2;
+    return options;
+}
+
+QString usageText()
+{
+    return QStringLiteral("\nUsage for debug:")
+           + QStringLiteral("\n[-help \t\tThis text]")
+           + QStringLiteral("\n[-debug arg\t\targ is sum of selected elements:")
+           + QStringLiteral("\n\t\t1=External signals, 2=Internal signals, 4=Html signals, 8=External GUI signals, "
+                            "16=Timing (internal), 32=XJX signals")
+           + QStringLiteral("\n\t\t64=Relayed signals, 255=All]")
+           + QStringLiteral("\n[-noconsole\t\tUse to turn off logging to console]")
+           + QStringLiteral("\n[-logfile\"file name\"\tUse to log to file]")
+           + QStringLiteral("\nE.g.: -help -debug 255 -logfile C:\\temp\\corvane.log")
+           + QStringLiteral("\n\n\n");
+}
+
+QStringList optionsSummary(const tagCommandLineOptions &options)
+{
+    const QString dashes = QStringLiteral("------------------------------------------------------------");
+    return {dashes,
+            QStringLiteral("- Command Line Options (default values if not set)"),
+            dashes,
+            QStringLiteral("-debug\t: 0x") + QString::number(options.debugMask, 16),
+            QStringLiteral("-logfile\t: ") + options.logFileName,
+            QStringLiteral("-noconsole:\t: ") + (options.noConsole ? QStringLiteral("true") : QStringLiteral("false")),
+            dashes};
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// Looks for one option among the arguments (the program path, argv[0], is
+// skipped). The specification is the option word, "-" first, optionally
+// followed by a blank and conversion items, one target pointer per item:
+//   %c  atoi, low 8 bits into a std::uint8_t
+//   %d  atof into a double
+//   %i  atoi into an int        %l  atol into an int
+//   %x  base-16 text into an int
+//   %s  the argument's address into a char*
+// Returns 0 on a faulty specification (with a message on the standard error
+// stream), 1 when the option is absent, 2 when it is present and every item
+// was converted. An option whose values are missing at the end of the
+// arguments counts as absent, so its default applies.
+int ReadArg(int argc, char **argv, const char *spec, ...);
+
+// What the executive takes from its command line.
+struct tagCommandLineOptions
+{
+    QString processName = QStringLiteral("Corvane");
+    std::uint8_t debugMask = 0;
+    QString logFileName;
+    bool noConsole = false;
+    bool help = false;
+};
+
+// Reads the executive's options in their fixed order; unknown arguments are
+// ignored. The log file defaults to CORVANE_LOGNAME, else "C:/temp/CorvaneLog.txt".
+tagCommandLineOptions parseCommandLine(int argc, char **argv);
+
+// The usage text "-help" prints, as one message.
+QString usageText();
+// The options summary written after parsing, one message per line.
+QStringList optionsSummary(const tagCommandLineOptions &options);

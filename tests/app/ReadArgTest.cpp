@@ -1,0 +1,135 @@
+#include "app/ReadArg.h"
+
+#include "support/EnvironmentGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// argv as the program gets it: the program path first.
+struct Arguments
+{
+    explicit Arguments(std::vector<std::string> words)
+        : m_words(std::move(words))
+    {
+        m_words.insert(m_words.begin(), "corvane");
+        for (std::string &word : m_words)
+            m_pointers.push_back(word.data());
+        m_pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(m_words.size()); }
+    char **argv() { return m_pointers.data(); }
+
+    std::vector<std::string> m_words;
+    std::vector<char *> m_pointers;
+};
+
+std::string readStderr(const std::function<void()> &action)
+{
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(ReadArg, ConvertsEachItemIntoItsTarget)
+{
+    Arguments args({"-x", "-v", "300", "2.5", "42", "70000", "ff", "text"});
+    std::uint8_t c = 0;
+    double d = 0;
+    int i = 0, l = 0, x = 0;
+    char *s = nullptr;
+    EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-v %c %d %i %l %x %s", &c, &d, &i, &l, &x, &s), 2);
+    EXPECT_EQ(c, 300 & 0xff);
+    EXPECT_DOUBLE_EQ(d, 2.5);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(l, 70000);
+    EXPECT_EQ(x, 0xff);
+    EXPECT_STREQ(s, "text");
+}
+
+TEST(ReadArg, AnswersAbsentForUnmatchedOrIncompleteOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> words;
+        const char *spec;
+    };
+    const Case cases[] = {
+        {{"-debugx", "3"}, "-debug %c"}, // matched whole, never by prefix
+        {{"-Debug", "3"}, "-debug %c"},  // case-sensitive
+        {{"-name"}, "-name %s"},         // value missing at the end
+        {{"corvane"}, "-help"},
+    };
+    for (const Case &c : cases) {
+        Arguments args(c.words);
+        char *s = nullptr;
+        std::uint8_t byte = 7;
+        const int result = std::string(c.spec).find("%s") != std::string::npos
+                               ? ReadArg(args.argc(), args.argv(), c.spec, &s)
+                               : ReadArg(args.argc(), args.argv(), c.spec, &byte);
+        EXPECT_EQ(result, 1) << c.spec;
+        EXPECT_EQ(byte, 7) << c.spec;
+    }
+}
+
+TEST(ReadArg, ReportsFaultySpecifications)
+{
+    Arguments args({"-v", "1"});
+    int target = 0;
+    EXPECT_EQ(readStderr([&] { EXPECT_EQ(ReadArg(args.argc(), args.argv(), "v %i", &target), 0); }),
+              "\nReadArg: Missing '-' in call argument.");
+    EXPECT_EQ(readStderr([&] { EXPECT_EQ(ReadArg(args.argc(), args.argv(), "-v %q", &target), 0); }),
+              "\nReadArg: Faulty unnamed argument type");
+    EXPECT_EQ(target, 0);
+}
+
+TEST(CommandLine, OptionsAndTheirDefaults)
+{
+    CEnvironmentGuard environment;
+    environment.unset("CORVANE_LOGNAME");
+    {
+        Arguments args({"-debug", "256", "-name"});
+        const tagCommandLineOptions options = parseCommandLine(args.argc(), args.argv());
+        EXPECT_EQ(options.debugMask, 0);
+        EXPECT_EQ(options.processName, "Corvane");
+        EXPECT_EQ(options.logFileName, "C:/temp/CorvaneLog.txt");
+        EXPECT_FALSE(options.noConsole);
+        EXPECT_FALSE(options.help);
+    }
+    environment.set("CORVANE_LOGNAME", "/var/log/corvane.txt");
+    {
+        Arguments args({"-help", "-noconsole", "-debug", "33", "-name", "Bridge"});
+        const tagCommandLineOptions options = parseCommandLine(args.argc(), args.argv());
+        EXPECT_EQ(options.debugMask, 33);
+        EXPECT_EQ(options.processName, "Bridge");
+        EXPECT_EQ(options.logFileName, "/var/log/corvane.txt");
+        EXPECT_TRUE(options.noConsole);
+        EXPECT_TRUE(options.help);
+    }
+    {
+        Arguments args({"-logfile", "/tmp/x.log"});
+        EXPECT_EQ(parseCommandLine(args.argc(), args.argv()).logFileName, "/tmp/x.log");
+    }
+}
+
+TEST(CommandLine, UsageAndSummaryTexts)
+{
+    EXPECT_TRUE(usageText().startsWith("\nUsage for debug:\n[-help \t\tThis text]"));
+    EXPECT_TRUE(usageText().endsWith("-logfile C:\\temp\\corvane.log\n\n\n"));
+
+    tagCommandLineOptions options;
+    options.debugMask = 255;
+    options.logFileName = "f.txt";
+    const QStringList summary = optionsSummary(options);
+    ASSERT_EQ(summary.size(), 7);
+    EXPECT_EQ(summary[3], "-debug\t: 0xff");
+    EXPECT_EQ(summary[4], "-logfile\t: f.txt");
+    EXPECT_EQ(summary[5], "-noconsole:\t: false");
+}
+
+} // namespace
