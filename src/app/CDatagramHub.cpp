@@ -203,7 +203,11 @@ void CDatagramHub::onPuMessage(const QByteArray &datagram)
 void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddress &sender)
 {
     const int id = protocol::sentenceId(bytesOf(datagram));
-    const QString relayedToCcu = QString::fromStdString(protocol::traceName(id)) + "received and relayed to CCU.";
+    // Composed only when the relay category is traced: relays are the hot path.
+    const auto traceRelayedToCcu = [id] {
+        if (CFxLogTrace *t = traceFor(TraceRelayed))
+            *t << protocol::traceName(id) << "received and relayed to CCU." << traceEnd;
+    };
 
     switch (id) {
     case 1:
@@ -213,7 +217,7 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
     case 5:
         trace(TraceExternalGui, "External GUI datagram received: ", datagram);
         relayToCcu(datagram);
-        trace(TraceRelayed, relayedToCcu);
+        traceRelayedToCcu();
         reportError(m_page.onSounderAddressedCommand(datagram, datagram.size()), TraceAny,
                     "Datagram decoding error: ");
         return;
@@ -272,7 +276,7 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
     case 71: case 72: case 150: case 151: case 155: case 156: case 160: case 161:
     case 170: case 171: case 173: case 174: case 176: case 177:
         relayToCcu(datagram);
-        trace(TraceRelayed, relayedToCcu);
+        traceRelayedToCcu();
         return;
     case 152: case 157: case 162: case 172: case 182: case 183: {
         static const QHash<int, QString> keys = {
