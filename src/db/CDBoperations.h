@@ -52,6 +52,15 @@ public:
     // -1 at once without a connection.
     int readDbVersion(std::uint32_t &version, std::string &name);
 
+    // --- Token lookups (token store) ---
+    // --- end of token lookups ---
+
+    // --- Echo-sounder registration ---
+    // --- end of echo-sounder registration ---
+
+    // --- Query catalogue ---
+    // --- end of query catalogue ---
+
     // Autocommit attribute and transaction of the ODBC connection.
     int getAutoCommit(bool &on);
     int setAutoCommitOn();
