@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/CatalogueRecords.h"
 #include "db/DbRecords.h"
 
 #include <cstdint>
@@ -53,12 +54,109 @@ public:
     int readDbVersion(std::uint32_t &version, std::string &name);
 
     // --- Token lookups (token store) ---
+    // Tokens straight from the database tables, as the installation wrote
+    // them (the token store's cache may hold changed values). Names are
+    // matched in upper case. The record type is in db/TokenRecords.h.
+    //
+    // 0 with the record (type 0 when no value table holds the token's value
+    // id), or -1 when the name is not a token or a statement fails.
+    int getToken(const std::string &name, struct tagTokenRecord &record);
+    // The value of an integer token; 0 for any other token or on failure.
+    int getTokenInt(const std::string &name);
+    // The value of a string token; empty for another type, the name itself
+    // when getToken fails.
+    std::string getTokenString(const std::string &name);
+    // The description in a language, converted by the translator (language 3
+    // its escapes, others to UTF-8): 0, the text and flag 0; 0, the name and
+    // flag -1 when the name is not a token; 0, "" and flag -1 without a
+    // description in that language; -1 when a statement fails.
+    int getTokenDescription(const std::string &name, int language, std::string &text, int &flag);
+    // The description in the language that the integer token of that name
+    // gives (the object's language when none), or the name itself when there
+    // is none or the lookup fails.
+    std::string getDescription(const std::string &name, const char *languageTokenName = nullptr);
     // --- end of token lookups ---
 
     // --- Echo-sounder registration ---
+    // A sounder seen for the first time gets its own DDS, HDDS, PD, HD and SID
+    // processes by cloning the template rows (db/InstantiableSounderTypes.h
+    // says which types); deletion removes them again. Messages go to the
+    // standard error stream only.
+    //
+    // With the ODBC hand-over around the direct-handle procedure; 0 at once
+    // without a direct handle. Registration: 0, or -1 when it was rolled back
+    // or the hand-over failed; the caller need not act on it. Deletion: -1
+    // when deleteEchoSounder failed, else 0; either way the dummy sounder's
+    // row is then reset through ODBC.
+    int instantiateSounder(int type, int serial, const std::string &name, const std::string &ddsTemplateName);
+    int deleteSounderInstance(int type, int serial);
+
+    // The procedures on the direct handle, each in its own transaction; the
+    // ODBC connection must hold no transaction meanwhile. -1 without a direct
+    // handle. A registration that aborts is rolled back whole. Deletion: 0
+    // when every step succeeded; -1 when a step failed, the type is not
+    // instantiable, type or serial is 0, or the sounder is not registered.
+    int instantiateEchoSounder(int type, int serial, const std::string &name, const std::string &ddsTemplateName);
+    int deleteEchoSounder(int type, int serial);
+    // The next value of a counter of inst_sounders (the value before the
+    // increment); -1 on failure.
+    int nextPort();
+    int nextProcessId();
+    int nextSocketId();
+    int nextDatagramId();
     // --- end of echo-sounder registration ---
 
     // --- Query catalogue ---
+    // Records in db/CatalogueRecords.h. Names and texts are bound as
+    // parameters. Multi-row results replace the vector only on success; an
+    // operation whose required row is missing reports it as "505: (SQL_NO_DATA): ".
+
+    // Processes and sockets. The pid_list row of a process name becomes (pid, name).
+    int replacePidListEntry(std::uint32_t pid, const std::string &name);
+    // 0 and pid 0 when no process has that name.
+    int readPidOfProcess(std::uint32_t &pid, const std::string &name);
+    // At most 299 characters; none without a row or on failure.
+    std::optional<std::string> readProcessNameOfPid(std::uint32_t pid);
+    // The sockets of the process named name (upper-cased) with the name of each
+    // peer, in the reverse of the rows' order; -1 when it has no sockets.
+    int readProcessSockets(const std::string &name, std::vector<tagProcessSocket> &sockets);
+
+    // Sounder registry; the template rows (soundertype 1) are never listed.
+    int listSounders(std::vector<tagSounderPair> &sounders);
+    int listRealSounders(std::vector<tagSounderPair> &sounders); // without the dummies (serial 99)
+    int listSounderProcesses(std::vector<tagSounderProcess> &entries);
+    // The sounder's DDS process name after its first underscore. Without a row
+    // or an underscore the name is left as it is; 0 all the same.
+    int readSounderNameOfDds(std::string &name, int soundertype, int serialnumber);
+    int readDdsParams(tagDdsParams &params, const std::string &processName); // -1 without a row
+    int insertDetectedSounder(int soundertype, int serialnumber, int heads);
+    int deleteDetectedSounder(int soundertype, int serialnumber);
+
+    // Start parameters of the helper processes; -1 without a row.
+    int readCcuStartParams(CcuStartParameters &params);
+    int readSsvParams(SsvParameters &params);
+    int readHddsParams(tagHddsGridParams &params, const std::string &processName);
+    int readHddsStartParams(int soundertype, int serialnumber, HddsParameters &params);
+    // 0 with id 0 and an empty name when the sounder has no HDDS.
+    int readHddsOfSounder(tagHddsOfSounder &entry, int soundertype, int serialnumber);
+
+    // Datagram distribution of a sounder's DDS, in query order.
+    int readDatagramDist(int soundertype, int serialnumber, std::vector<tagDatagramDistRow> &entries);
+    int deleteDatagramDist(int soundertype, int serialnumber);
+    // -1 when the sounder has no DDS row; a DDS id below 1 inserts nothing
+    // unless type and serial are both 0.
+    int insertDatagramDist(const tagDatagramDistRow &entry);
+    int readDistrDgmNewfmt(int soundertype, int serialnumber, tagDistrDgmNewfmt &settings); // -1 without a row
+    int deleteDistrDgmNewfmt(int soundertype, int serialnumber);
+    // Stored under the sounder's DDS id (settings.dds_id is not used); -1 when
+    // the sounder has no DDS row.
+    int insertDistrDgmNewfmt(int soundertype, int serialnumber, const tagDistrDgmNewfmt &settings);
+
+    // The status map of a user, on the direct handle (0 and nothing done
+    // without one). Failures go to directErrorText() and the debug file.
+    int sounder_status_map_clear(const std::string &userName); // an unknown user has no rows: 0
+    int sounder_status_map_insert(const std::string &userName, const tagSounderStatusRow &record);
+    int sounder_status_map_read_all(const std::string &userName, std::vector<tagSounderStatusRow> &records);
     // --- end of query catalogue ---
 
     // Autocommit attribute and transaction of the ODBC connection.

@@ -1,0 +1,136 @@
+// Statements, cursors and texts shared by sounder registration and deletion.
+#include "db/CDBregistrationSteps.h"
+
+#include "db/CDBoperations.h"
+
+#include <sqlite3.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace registration {
+
+void writeMessage(const char *text)
+{
+    std::fputs(text, stderr);
+}
+
+std::string formatSql(const char *pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(&text[0], text.size(), pattern, args);
+        text.resize(static_cast<std::size_t>(length));
+    }
+    va_end(args);
+    return text;
+}
+
+int runStatement(CDBoperations &ops, const std::string &sql)
+{
+    int unused = 0;
+    return ops.execScalar(sql, unused) < 0 ? -1 : 0;
+}
+
+int runStatementBound(CDBoperations &ops, const std::string &sql, const char *param, int value)
+{
+    int unused = 0;
+    return ops.execScalarBindInt(sql, param, value, unused) < 0 ? -1 : 0;
+}
+
+namespace {
+// The row's value when the statement gave one; "no row" leaves it unavailable.
+int keepRow(int result, int row, int &value)
+{
+    value = result == 1 ? row : Unavailable;
+    return result < 0 ? -1 : 0;
+}
+} // namespace
+
+int lookup(CDBoperations &ops, const std::string &sql, int &value)
+{
+    int row = Unavailable;
+    const int result = ops.execScalar(sql, row);
+    return keepRow(result, row, value);
+}
+
+int lookupBound(CDBoperations &ops, const std::string &sql, const char *param, int key, int &value)
+{
+    int row = Unavailable;
+    const int result = ops.execScalarBindInt(sql, param, key, row);
+    return keepRow(result, row, value);
+}
+
+int lookupBoundText(CDBoperations &ops, const std::string &sql, const char *param, const std::string &key,
+                    int &value)
+{
+    int row = Unavailable;
+    const int result = ops.execScalarBindText(sql, param, key, row);
+    return keepRow(result, row, value);
+}
+
+CDirectCursor::CDirectCursor(sqlite3 *db, std::string sql, const char *prepareFailureSuffix)
+    : m_db(db), m_sql(std::move(sql))
+{
+    if (!m_db)
+        return;
+    if (sqlite3_prepare_v2(m_db, m_sql.c_str(), -1, &m_statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "Can't prepare SQLite statement %s: %s\n", m_sql.c_str(), sqlite3_errmsg(m_db));
+        writeMessage(prepareFailureSuffix);
+        close();
+    }
+}
+
+CDirectCursor::~CDirectCursor()
+{
+    close();
+}
+
+int CDirectCursor::next(int &value)
+{
+    if (!m_statement)
+        return -1;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        value = sqlite3_column_int(m_statement, 0);
+        return 1;
+    }
+    if (rc == SQLITE_DONE)
+        return 0;
+    std::fprintf(stderr, "Can't execute SQLite statement %s: %s\n", m_sql.c_str(), sqlite3_errmsg(m_db));
+    return -1;
+}
+
+void CDirectCursor::close()
+{
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+}
+
+std::string rewriteLogFileArgument(const std::string &arguments, const std::string &name, const std::string &suffix)
+{
+    const char *const blanks = " \t\n\r";
+    const std::size_t first = arguments.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    const std::size_t last = arguments.find_last_not_of(blanks);
+    const std::string trimmed = arguments.substr(first, last - first + 1);
+    if (trimmed.find("-logfile") == std::string::npos)
+        return trimmed;
+
+    std::size_t cut = trimmed.find_last_of("\\/");
+    if (cut == std::string::npos)
+        cut = trimmed.find_last_of(' ');
+    if (cut == std::string::npos)
+        return trimmed;
+    return trimmed.substr(0, cut + 1) + name + suffix;
+}
+
+} // namespace registration
