@@ -22,6 +22,7 @@
 #include "remote/CHYXProxy.h"
 #include "remote/CSkyvaneConnector.h"
 #include "remote/EdgeSettings.h"
+#include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
 
 #include <QApplication>
@@ -124,7 +125,7 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     connect(m_quitSignals, &CQuitSignals::quitRequested, this, &CCorvane::doQuit);
 
     // 16
-    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127);
+    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127, *m_outputSocket, m_db);
     // 17
     m_webInterface = new CHyxWebInterface(this);
     m_webInterface->setPageInterface(m_pageInterface);
@@ -270,15 +271,7 @@ void CCorvane::setUpLocalEndpointsAndSurveyFiles()
                                                    : local.addresses().first();
     qDebug().noquote() << "MainGUI ip is " + m_mainGuiAddress.toString();
 
-    const QString surveyFile = platform::suiteDataFolder() + QStringLiteral("SurveyInfo.ini");
-    if (!QFileInfo::exists(surveyFile)) {
-        QDir().mkpath(platform::suiteDataFolder());
-        if (QFile::copy(QStringLiteral(":/SurveyInfo.ini"), surveyFile))
-            QFile::setPermissions(surveyFile, QFile::permissions(surveyFile) | QFileDevice::WriteOwner
-                                                  | QFileDevice::WriteUser);
-        else
-            qWarning().noquote() << "No default survey settings to copy to " + surveyFile;
-    }
+    CSurveyData::installDefaultFiles(platform::suiteDataFolder());
 
     CGetToken &tokens = CGetToken::instance();
     TokenValue existing;

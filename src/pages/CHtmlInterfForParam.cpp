@@ -1,24 +1,55 @@
 #include "pages/CHtmlInterfForParam.h"
 
+#include "platform/DataFolders.h"
+
+#include <QSettings>
+
 // Operations whose owners are not built yet do nothing and report success, so
 // that the executive around them already runs as it will with them.
 
 CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLogTrace *trace,
-                                         std::uint8_t traceMask)
+                                         std::uint8_t traceMask, IDatagramSender &sender, CDBoperations &db)
     : QObject(parent)
     , m_remoteMode(remoteMode)
+    , m_db(db)
+    , m_relays(
+          sender, [this](const QString &name, const QByteArray &data, int type) { relayToEdge(name, data, type); },
+          [this] { return currentSounderName(); })
     , m_trace(trace)
     , m_traceMask(traceMask)
 {
+    if (m_remoteMode == 2) {
+        QSettings gui(platform::suiteDataFolder() + QStringLiteral("gui.ini"), QSettings::IniFormat);
+        const QString vesselId = gui.value(QStringLiteral("REMOTESETTINGS/Vessel_ID")).toString();
+        if (!vesselId.isEmpty())
+            m_relays.setVesselId(vesselId);
+    }
 }
 
 CHtmlInterfForParam::~CHtmlInterfForParam() = default;
 
-void CHtmlInterfForParam::sendQaMainappRT(const QString &) {}
-void CHtmlInterfForParam::fnRelayToPUSide(const QString &) {}
+void CHtmlInterfForParam::sendQaMainappRT(const QString &text)
+{
+    m_relays.sendQaMainappRT(text);
+}
+
+void CHtmlInterfForParam::fnRelayToPUSide(const QString &text)
+{
+    m_relays.fnRelayToPUSide(text);
+}
+
 void CHtmlInterfForParam::relayToEdge(const QString &, const QByteArray &, int) {}
-void CHtmlInterfForParam::sendToExternalGui(const QByteArray &, bool, bool) {}
-void CHtmlInterfForParam::sendStatusItem(const QString &, const QString &, int) {}
+
+void CHtmlInterfForParam::sendToExternalGui(const QByteArray &datagram, bool suppress, bool alternativePort)
+{
+    m_relays.sendToExternalGui(datagram, suppress, alternativePort);
+}
+
+void CHtmlInterfForParam::sendStatusItem(const QString &key, const QString &value, int number)
+{
+    const tagSEchosounderId current = currentSounder();
+    m_relays.sendStatusItem(current.soundertype, current.serialnumber, key, value, number);
+}
 
 int CHtmlInterfForParam::decodeDatagram(const QByteArray &, int) { return 0; }
 int CHtmlInterfForParam::onProcessCmd() { return 0; }

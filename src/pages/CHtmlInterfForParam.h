@@ -2,11 +2,15 @@
 
 #include "pages/IPageInterface.h"
 
+#include "sounders/CRelaySenders.h"
+
 #include <QObject>
 
 #include <cstdint>
 
+class CDBoperations;
 class CFxLogTrace;
+class IDatagramSender;
 
 // The page interface the executive owns: the parameter-page service and the
 // sounder manager. It coordinates collaborators that own their state (status
@@ -19,11 +23,15 @@ class CHtmlInterfForParam : public QObject, public IPageInterface
 
 public:
     // remoteMode: 0 off, 2 on. The trace log may be null; the mask is the
-    // categories this object traces with.
-    CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLogTrace *trace, std::uint8_t traceMask);
+    // categories this object traces with. Every datagram leaves through the
+    // sender; the database is the executive's query object.
+    CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLogTrace *trace, std::uint8_t traceMask,
+                        IDatagramSender &sender, CDBoperations &db);
     ~CHtmlInterfForParam() override;
 
     int remoteMode() const { return m_remoteMode; }
+    CRelaySenders &relays() { return m_relays; }
+    void sendDatagramToHost(const QString &text, std::uint16_t port) { m_relays.sendDatagramToHost(text, port); }
 
     // Relays
     void sendQaMainappRT(const QString &text) override;
@@ -72,6 +80,8 @@ public:
 
 private:
     int m_remoteMode;
+    CDBoperations &m_db;
+    CRelaySenders m_relays;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
     // Edge rate limits in milliseconds, 0 = off; 2 seconds each until the
