@@ -1,8 +1,20 @@
 #include "pages/CHtmlInterfForParam.h"
 
+#include "platform/Clock.h"
 #include "platform/DataFolders.h"
+#include "remote/CHYXProxy.h"
 
 #include <QSettings>
+
+namespace {
+
+const IClock &systemClock()
+{
+    static const CSystemClock clock;
+    return clock;
+}
+
+} // namespace
 
 // Operations whose owners are not built yet do nothing and report success, so
 // that the executive around them already runs as it will with them.
@@ -15,14 +27,17 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     , m_relays(
           sender, [this](const QString &name, const QByteArray &data, int type) { relayToEdge(name, data, type); },
           [this] { return currentSounderName(); })
+    , m_edgeRelay(remoteMode, CHYXProxy::instance(0), systemClock())
     , m_trace(trace)
     , m_traceMask(traceMask)
 {
     if (m_remoteMode == 2) {
         QSettings gui(platform::suiteDataFolder() + QStringLiteral("gui.ini"), QSettings::IniFormat);
         const QString vesselId = gui.value(QStringLiteral("REMOTESETTINGS/Vessel_ID")).toString();
-        if (!vesselId.isEmpty())
+        if (!vesselId.isEmpty()) {
             m_relays.setVesselId(vesselId);
+            m_edgeRelay.setVesselId(vesselId);
+        }
     }
 }
 
@@ -38,7 +53,10 @@ void CHtmlInterfForParam::fnRelayToPUSide(const QString &text)
     m_relays.fnRelayToPUSide(text);
 }
 
-void CHtmlInterfForParam::relayToEdge(const QString &, const QByteArray &, int) {}
+void CHtmlInterfForParam::relayToEdge(const QString &name, const QByteArray &data, int edgeType)
+{
+    m_edgeRelay.relayToEdge(name, data, edgeType);
+}
 
 void CHtmlInterfForParam::sendToExternalGui(const QByteArray &datagram, bool suppress, bool alternativePort)
 {
@@ -86,14 +104,29 @@ std::optional<tagSEchosounderId> CHtmlInterfForParam::findSounderIdByName(const 
 }
 QStringList CHtmlInterfForParam::puAddresses() const { return {}; }
 
+namespace {
+
+CEdgeRelay::EInterval edgeIntervalOf(EEdgeInterval which)
+{
+    switch (which) {
+    case EEdgeInterval::General: return CEdgeRelay::General;
+    case EEdgeInterval::Type7: return CEdgeRelay::Type7;
+    case EEdgeInterval::Type11: return CEdgeRelay::Type11;
+    case EEdgeInterval::Types1And2: return CEdgeRelay::Types1And2;
+    }
+    return CEdgeRelay::General;
+}
+
+} // namespace
+
 int CHtmlInterfForParam::edgeInterval(EEdgeInterval which) const
 {
-    return m_edgeIntervals[static_cast<int>(which)];
+    return m_edgeRelay.interval(edgeIntervalOf(which));
 }
 
 void CHtmlInterfForParam::setEdgeInterval(EEdgeInterval which, int ms)
 {
-    m_edgeIntervals[static_cast<int>(which)] = ms < 0 ? 0 : ms;
+    m_edgeRelay.setInterval(edgeIntervalOf(which), ms);
 }
 
 int CHtmlInterfForParam::startCCU(bool) { return 0; }

@@ -2,6 +2,7 @@
 
 #include "pages/IPageInterface.h"
 
+#include "sounders/CEdgeRelay.h"
 #include "sounders/CRelaySenders.h"
 
 #include <QObject>
@@ -82,9 +83,7 @@ private:
     int m_remoteMode;
     CDBoperations &m_db;
     CRelaySenders m_relays;
+    CEdgeRelay m_edgeRelay;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
-    // Edge rate limits in milliseconds, 0 = off; 2 seconds each until the
-    // settings file says otherwise.
-    int m_edgeIntervals[4] = {2000, 2000, 2000, 2000};
 };

@@ -23,5 +23,5 @@ bool CHYXProxy::isEnabled()
 
 std::shared_ptr<CSkyvaneConnector> CHYXProxy::getSkyvaneConnectorInstance() const
 {
-    return {};
+    return m_connector;
 }

@@ -9,9 +9,8 @@ class CSkyvaneConnector;
 
 // The remote-operations facade. The suite's closed library is not available
 // on this platform, so this facade stands in for it: it exists, reports remote
-// operation as unavailable and has no file collector until the edge upload and
-// the collector are built here. Every caller degrades when the collector is
-// missing.
+// operation as unavailable and has no file collector until one is installed.
+// Every caller degrades when the collector is missing.
 class CHYXProxy : public QObject
 {
     Q_OBJECT
@@ -26,6 +25,9 @@ public:
 
     // The one remote file collector of the process, or an empty pointer.
     std::shared_ptr<CSkyvaneConnector> getSkyvaneConnectorInstance() const;
+    // Installs the collector (or removes it with an empty pointer); the
+    // facade hands it out from then on.
+    void setSkyvaneConnector(std::shared_ptr<CSkyvaneConnector> connector) { m_connector = std::move(connector); }
 
 signals:
     // A status report of the edge connection, delivered on the GUI thread.
@@ -33,4 +35,6 @@ signals:
 
 private:
     explicit CHYXProxy(QObject *parent = nullptr);
+
+    std::shared_ptr<CSkyvaneConnector> m_connector;
 };

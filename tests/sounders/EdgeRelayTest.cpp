@@ -1,0 +1,145 @@
+#include "sounders/CEdgeRelay.h"
+
+#include "remote/CHYXProxy.h"
+#include "remote/CSkyvaneConnector.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class RecordingCollector : public CSkyvaneConnector
+{
+public:
+    struct Sent
+    {
+        QString name;
+        QString vesselId;
+        QByteArray data;
+    };
+    std::vector<Sent> sent;
+
+    void setVesselId(const QString &) override {}
+    void setFolder(int, const QString &) override {}
+    void removeFolder(int, const QString &) override {}
+    void setTerrainFolder(const QString &) override {}
+    void setTerrainInterval(int) override {}
+    void writeDecimationDefaults() override {}
+    void sendData(const QString &name, const QString &vesselId, const QByteArray &data) override
+    {
+        sent.push_back({name, vesselId, data});
+    }
+};
+
+class EdgeRelay : public ::testing::Test
+{
+protected:
+    void SetUp() override { CHYXProxy::instance(0)->setSkyvaneConnector(collector); }
+    void TearDown() override { CHYXProxy::instance(0)->setSkyvaneConnector({}); }
+
+    std::vector<QString> namesSent() const
+    {
+        std::vector<QString> names;
+        for (const auto &s : collector->sent)
+            names.push_back(s.name);
+        return names;
+    }
+
+    std::shared_ptr<RecordingCollector> collector = std::make_shared<RecordingCollector>();
+    ManualClock clock;
+    CEdgeRelay relay{2, CHYXProxy::instance(0), clock};
+};
+
+TEST_F(EdgeRelay, RateLimitsPerType)
+{
+    relay.setVesselId("VESSEL-7");
+    // Type 7: first sent, a second within the interval not, after it again.
+    relay.relayToEdge("XJ2040_1187", "pos1", 7);
+    relay.relayToEdge("XJ2040_1187", "pos2", 7);
+    clock.advance(2001);
+    relay.relayToEdge("XJ2040_1187", "pos3", 7);
+    // Types 5, 13, 27, 28 always go; 9 and 10 never.
+    relay.relayToEdge("XJ2040_1187", "conf", 5);
+    relay.relayToEdge("XJ2040_1187", "conf", 5);
+    relay.relayToEdge("XJ2040_1187", "sidescan", 9);
+    // Type 23 waits four general intervals.
+    relay.relayToEdge("XJ2040_1187", "b1", 23);
+    clock.advance(2001);
+    relay.relayToEdge("XJ2040_1187", "b2", 23);
+    clock.advance(6000);
+    relay.relayToEdge("XJ2040_1187", "b3", 23);
+    ASSERT_EQ(collector->sent.size(), 6u);
+    EXPECT_EQ(collector->sent[0].data, "pos1");
+    EXPECT_EQ(collector->sent[0].name, "edgeXJPos_XJ2040_1187.dat");
+    EXPECT_EQ(collector->sent[0].vesselId, "VESSEL-7");
+    EXPECT_EQ(collector->sent[1].data, "pos3");
+    EXPECT_EQ(collector->sent[2].name, "edgeMainConfig_XJ2040_1187.dat");
+    EXPECT_EQ(collector->sent[4].data, "b1");
+    EXPECT_EQ(collector->sent[5].data, "b3");
+
+    // An interval of 0 switches the type off.
+    relay.setInterval(CEdgeRelay::Type7, 0);
+    clock.advance(100000);
+    relay.relayToEdge("XJ2040_1187", "pos4", 7);
+    EXPECT_EQ(collector->sent.size(), 6u);
+}
+
+TEST_F(EdgeRelay, AggregatesWithinTheGeneralInterval)
+{
+    relay.relayToEdge("XJ2040_1187", "w1", 8); // first: sent alone
+    relay.relayToEdge("XJ2040_1187", "w2", 8);
+    relay.relayToEdge("XJ2040_1187", "w3", 8);
+    clock.advance(2001);
+    relay.relayToEdge("XJ2040_1187", "w4", 8);
+    relay.relayToEdge("XJ2040_1187", "$ORHYX,1,XJ\n\r", 3); // never to the cloud
+    relay.relayToEdge("XJ2040_1187", "s1", 3);
+    relay.relayToEdge("XJ2040_1187", "s2", 6);
+    relay.relayToEdge("XJ2040_1187", "s2", 12); // already waiting
+    clock.advance(2001);
+    relay.relayToEdge("XJ2040_1187", "s3", 12);
+    ASSERT_EQ(collector->sent.size(), 4u);
+    EXPECT_EQ(collector->sent[0].data, "w1\t");
+    EXPECT_EQ(collector->sent[1].data, "w2\tw3\tw4\t");
+    EXPECT_EQ(collector->sent[2].data, "s1\t");
+    EXPECT_EQ(collector->sent[3].data, "s2\ts3\t");
+    EXPECT_EQ(collector->sent[3].name, "edgeCorvane_XJ2040_1187.dat");
+}
+
+TEST_F(EdgeRelay, PingDisplayPartsTravelTogether)
+{
+    const auto mpd = [](std::uint16_t ping, std::uint8_t part) {
+        QByteArray d(40, '\0');
+        d.replace(4, 4, "#MPD");
+        d[22] = static_cast<char>(ping & 0xff);
+        d[23] = static_cast<char>(ping >> 8);
+        d[29] = static_cast<char>(part);
+        return d;
+    };
+    relay.relayToEdge("XJ2040_1187", mpd(300, 1), 11); // a second part without its first
+    relay.relayToEdge("XJ2040_1187", mpd(301, 0), 11);
+    relay.relayToEdge("XJ2040_1187", mpd(301, 1), 11);
+    relay.relayToEdge("XJ2040_1187", mpd(302, 0), 11); // within the interval
+    relay.relayToEdge("XJ2040_1187", mpd(302, 1), 11);
+    relay.relayToEdge("XJ2040_1187", "#MPD", 11);       // too short to read: an ordinary datagram
+    ASSERT_EQ(collector->sent.size(), 2u);
+    EXPECT_EQ(collector->sent[0].data, mpd(301, 0));
+    EXPECT_EQ(collector->sent[1].data, mpd(301, 1));
+}
+
+TEST_F(EdgeRelay, RefusesWithoutRemoteModeNameOrCollector)
+{
+    CEdgeRelay local(0, CHYXProxy::instance(0), clock);
+    local.relayToEdge("XJ2040_1187", "conf", 5);
+    relay.relayToEdge("", "conf", 5);
+    relay.relayToEdge("XJ2040_1187", "file", 14); // named by its file, not by a sounder
+    CHYXProxy::instance(0)->setSkyvaneConnector({});
+    relay.relayToEdge("XJ2040_1187", "conf", 5);
+    CEdgeRelay noProxy(2, nullptr, clock);
+    noProxy.relayToEdge("XJ2040_1187", "conf", 5);
+    EXPECT_TRUE(collector->sent.empty());
+}
+
+} // namespace
