@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DataFolders.h"
 #include "remote/CHYXProxy.h"
+#include "sounders/ModelTable.h"
 
 #include <QSettings>
 
@@ -28,9 +29,14 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
           sender, [this](const QString &name, const QByteArray &data, int type) { relayToEdge(name, data, type); },
           [this] { return currentSounderName(); })
     , m_edgeRelay(remoteMode, CHYXProxy::instance(0), systemClock())
+    , m_statusMap(std::make_unique<CSounderStatusMap>(db))
     , m_trace(trace)
     , m_traceMask(traceMask)
 {
+    // Every start begins from the processing units' own lists, not from what
+    // an earlier run left in the database.
+    m_statusMap->clearStoredRows();
+    setProcessSounderStatusMap(m_statusMap.get());
     if (m_remoteMode == 2) {
         QSettings gui(platform::suiteDataFolder() + QStringLiteral("gui.ini"), QSettings::IniFormat);
         const QString vesselId = gui.value(QStringLiteral("REMOTESETTINGS/Vessel_ID")).toString();
@@ -41,7 +47,10 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     }
 }
 
-CHtmlInterfForParam::~CHtmlInterfForParam() = default;
+CHtmlInterfForParam::~CHtmlInterfForParam()
+{
+    setProcessSounderStatusMap(nullptr);
+}
 
 void CHtmlInterfForParam::sendQaMainappRT(const QString &text)
 {
@@ -84,10 +93,22 @@ int CHtmlInterfForParam::onPingSentence(const QByteArray &, int) { return 0; }
 int CHtmlInterfForParam::onSounderAddressedCommand(const QByteArray &, int) { return 0; }
 int CHtmlInterfForParam::generateNewLine() { return 0; }
 bool CHtmlInterfForParam::updateMcastInfo(const QByteArray &, bool) { return false; }
-void CHtmlInterfForParam::reloadESStatusMap() {}
-void CHtmlInterfForParam::resetRuntimeStates() {}
-void CHtmlInterfForParam::saveESStausMap() {}
-QString CHtmlInterfForParam::buildSounderListText() const { return QStringLiteral(","); }
+void CHtmlInterfForParam::reloadESStatusMap()
+{
+    m_statusMap->reloadESStatusMap();
+}
+void CHtmlInterfForParam::resetRuntimeStates()
+{
+    m_statusMap->resetRuntimeStates();
+}
+void CHtmlInterfForParam::saveESStausMap()
+{
+    m_statusMap->saveESStausMap();
+}
+QString CHtmlInterfForParam::buildSounderListText() const
+{
+    return QString::fromStdString(m_statusMap->buildSounderListText());
+}
 
 void CHtmlInterfForParam::onControllerR00(const QByteArray &) {}
 void CHtmlInterfForParam::onControllerR10(const QByteArray &) {}
@@ -95,14 +116,39 @@ void CHtmlInterfForParam::onControllerR12(const QByteArray &) {}
 void CHtmlInterfForParam::onControllerR14(const QByteArray &) {}
 void CHtmlInterfForParam::onControllerR20(const QByteArray &) {}
 
-tagSEchosounderId CHtmlInterfForParam::currentSounder() const { return {}; }
-QString CHtmlInterfForParam::currentSounderName() const { return QString(); }
-bool CHtmlInterfForParam::matchesActiveSounder(int, int) const { return false; }
-std::optional<tagSEchosounderId> CHtmlInterfForParam::findSounderIdByName(const QString &) const
+tagSEchosounderId CHtmlInterfForParam::currentSounder() const
 {
-    return std::nullopt;
+    return m_statusMap->currentSounder();
 }
-QStringList CHtmlInterfForParam::puAddresses() const { return {}; }
+QString CHtmlInterfForParam::currentSounderName() const
+{
+    const tagSESounderStat *record = m_statusMap->record(m_statusMap->currentSounder());
+    return record ? QString::fromLatin1(record->name.c_str()) : QString();
+}
+bool CHtmlInterfForParam::matchesActiveSounder(int soundertype, int serialnumber) const
+{
+    const tagSEchosounderId current = m_statusMap->currentSounder();
+    if (current.soundertype == 0 || current.serialnumber != serialnumber)
+        return false;
+    return current.soundertype == soundertype || isSameSounderFamily(current.soundertype, soundertype);
+}
+std::optional<tagSEchosounderId> CHtmlInterfForParam::findSounderIdByName(const QString &name) const
+{
+    const QByteArray text = name.toLatin1();
+    const int key = m_statusMap->findSounderByName(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    const tagSESounderStat *record = key < 0 ? nullptr : m_statusMap->record(key);
+    if (!record)
+        return std::nullopt;
+    return record->id();
+}
+QStringList CHtmlInterfForParam::puAddresses() const
+{
+    QStringList addresses;
+    for (const auto &entry : m_statusMap->records())
+        if (!entry.second->ip.empty())
+            addresses << QString::fromLatin1(entry.second->ip.c_str());
+    return addresses;
+}
 
 namespace {
 

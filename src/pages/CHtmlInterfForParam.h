@@ -4,10 +4,12 @@
 
 #include "sounders/CEdgeRelay.h"
 #include "sounders/CRelaySenders.h"
+#include "sounders/CSounderStatusMap.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <memory>
 
 class CDBoperations;
 class CFxLogTrace;
@@ -32,6 +34,7 @@ public:
 
     int remoteMode() const { return m_remoteMode; }
     CRelaySenders &relays() { return m_relays; }
+    CSounderStatusMap &statusMap() { return *m_statusMap; }
     void sendDatagramToHost(const QString &text, std::uint16_t port) { m_relays.sendDatagramToHost(text, port); }
 
     // Relays
@@ -84,6 +87,7 @@ private:
     CDBoperations &m_db;
     CRelaySenders m_relays;
     CEdgeRelay m_edgeRelay;
+    std::unique_ptr<CSounderStatusMap> m_statusMap;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
 };

@@ -1,22 +1,13 @@
 #pragma once
 
+#include "sounders/SounderStatus.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// A sounder's identity: type number and serial number.
-struct tagSEchosounderId
-{
-    int soundertype = 0;
-    int serialnumber = 0;
-
-    bool operator==(const tagSEchosounderId &other) const
-    {
-        return soundertype == other.soundertype && serialnumber == other.serialnumber;
-    }
-};
 
 // The four edge rate limits, in milliseconds (0 = off).
 enum class EEdgeInterval
