@@ -1,8 +1,7 @@
 // The real executive against a suite folder of its own, with the suite
 // simulator as its peers, over real UDP on the fixed ports. Runs inside its
 // own network and process namespaces (netns-run.sh), where it is process 1.
-#include "support/ProgramRun.h"
-#include "support/TestPrograms.h"
+#include "integration/ExecutiveFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,79 +17,7 @@
 
 namespace {
 
-class Executive : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (::getpid() != 1)
-            GTEST_SKIP() << "binds the executive's fixed ports: run it through netns-run.sh";
-        ASSERT_TRUE(m_folder.isValid());
-        m_root = m_folder.path() + "/root";
-        QProcess script;
-        script.start("bash", {QString(CORVANE_SOURCE_DIR) + "/scripts/make-suite-folder.sh", m_root});
-        ASSERT_TRUE(script.waitForFinished(CProgramRun::generousMs));
-        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
-        m_environment = readEnvironment(m_root + "/env");
-        ASSERT_TRUE(m_environment.contains("ODBCINI"));
-        // The per-user settings (remote mode) stay inside the test.
-        m_environment.insert("XDG_CONFIG_HOME", m_folder.path() + "/config");
-        m_environment.insert("CORVANE_ERRORMSG", m_folder.path() + "/no-error-program");
-    }
-
-    static QProcessEnvironment readEnvironment(const QString &envFile)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QFile file(envFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return environment;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.startsWith("export "))
-                continue;
-            const int equals = line.indexOf('=');
-            QByteArray value = line.mid(equals + 1).trimmed();
-            if (value.startsWith('\'') && value.endsWith('\''))
-                value = value.mid(1, value.size() - 2);
-            environment.insert(QString::fromLocal8Bit(line.mid(7, equals - 7)), QString::fromLocal8Bit(value));
-        }
-        return environment;
-    }
-
-    std::unique_ptr<CProgramRun> program(const char *program, const char *name,
-                                         const QProcessEnvironment *environment = nullptr)
-    {
-        auto run = std::make_unique<CProgramRun>(program, m_folder.path(), name);
-        run->setEnvironment(environment ? *environment : m_environment);
-        return run;
-    }
-
-    std::unique_ptr<CProgramRun> startExecutive(const QStringList &arguments = {}, const char *name = "corvane")
-    {
-        auto corvane = program("corvane", name);
-        EXPECT_TRUE(corvane->start(arguments));
-        EXPECT_TRUE(corvane->waitForErr("CorvaneGUI running")) << corvane->err().toStdString();
-        return corvane;
-    }
-
-    std::unique_ptr<CProgramRun> listen(const QStringList &ports)
-    {
-        auto listener = program("corvane-sim", "listener");
-        EXPECT_TRUE(listener->start(QStringList{"listen"} + ports));
-        EXPECT_TRUE(listener->waitForErr("listening on"));
-        return listener;
-    }
-
-    void send(const QString &port, const QString &text)
-    {
-        EXPECT_EQ(program("corvane-sim", "send")->run({"send", port, text}), 0);
-    }
-
-    QString databaseFile() const { return m_root + "/Orvalen Marine/ohyx/ohyx.db"; }
-
-    QTemporaryDir m_folder;
-    QString m_root;
-    QProcessEnvironment m_environment;
-};
+using Executive = ExecutiveFixture;
 
 TEST_F(Executive, RelaysToTheCcuUnchangedAndSaysFarewellOnSentence24)
 {
