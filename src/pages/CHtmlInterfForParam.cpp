@@ -1,10 +1,13 @@
 #include "pages/CHtmlInterfForParam.h"
 
+#include "db/CGetToken.h"
+#include "messages/MessageSystem.h"
 #include "platform/Clock.h"
 #include "platform/DataFolders.h"
 #include "remote/CHYXProxy.h"
 #include "sounders/ModelTable.h"
 
+#include <QMessageBox>
 #include <QSettings>
 
 namespace {
@@ -37,6 +40,17 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     // an earlier run left in the database.
     m_statusMap->clearStoredRows();
     setProcessSounderStatusMap(m_statusMap.get());
+
+    tagDetectionHooks hooks;
+    hooks.raiseAlert = [](int level, const QString &text) {
+        MessageSystem::instance().raiseAlert(level, QStringLiteral("Echo sounder"), text);
+    };
+    hooks.criticalBox = [](const QString &title, const QString &text) {
+        QMessageBox::critical(nullptr, title, text);
+    };
+    m_detection = std::make_unique<CSounderDetection>(*m_statusMap, m_relays, m_db, CGetToken::instance(),
+                                                      std::move(hooks));
+    m_supervisor = std::make_unique<CProcessSupervisor>(m_db, CGetToken::instance(), sender);
     if (m_remoteMode == 2) {
         QSettings gui(platform::suiteDataFolder() + QStringLiteral("gui.ini"), QSettings::IniFormat);
         const QString vesselId = gui.value(QStringLiteral("REMOTESETTINGS/Vessel_ID")).toString();
@@ -49,6 +63,8 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
 
 CHtmlInterfForParam::~CHtmlInterfForParam()
 {
+    // The children get their bounded time to end before the executive goes.
+    m_supervisor->shutdown();
     setProcessSounderStatusMap(nullptr);
 }
 
@@ -85,14 +101,20 @@ QString CHtmlInterfForParam::getErrorText(int code) const
     return QStringLiteral("Error %1").arg(code);
 }
 
-void CHtmlInterfForParam::onDetectedSounders(const QByteArray &, bool) {}
+void CHtmlInterfForParam::onDetectedSounders(const QByteArray &datagram, bool notEmpty)
+{
+    m_detection->onDetectedSounders(datagram, notEmpty);
+}
 int CHtmlInterfForParam::onStartedSounders(const QByteArray &, int) { return 1; }
 int CHtmlInterfForParam::onPUStatus(const QByteArray &, int) { return 0; }
 bool CHtmlInterfForParam::onSounderStarted(const QByteArray &, int) { return false; }
 int CHtmlInterfForParam::onPingSentence(const QByteArray &, int) { return 0; }
 int CHtmlInterfForParam::onSounderAddressedCommand(const QByteArray &, int) { return 0; }
 int CHtmlInterfForParam::generateNewLine() { return 0; }
-bool CHtmlInterfForParam::updateMcastInfo(const QByteArray &, bool) { return false; }
+bool CHtmlInterfForParam::updateMcastInfo(const QByteArray &datagram, bool force)
+{
+    return m_detection->updateMcastInfo(datagram, force);
+}
 void CHtmlInterfForParam::reloadESStatusMap()
 {
     m_statusMap->reloadESStatusMap();
@@ -175,6 +197,17 @@ void CHtmlInterfForParam::setEdgeInterval(EEdgeInterval which, int ms)
     m_edgeRelay.setInterval(edgeIntervalOf(which), ms);
 }
 
-int CHtmlInterfForParam::startCCU(bool) { return 0; }
-int CHtmlInterfForParam::startWebServer(bool) { return 0; }
-void CHtmlInterfForParam::startSsvProcess() {}
+int CHtmlInterfForParam::startCCU(bool supervised)
+{
+    return m_supervisor->startCCU(supervised) ? 0 : -1;
+}
+
+int CHtmlInterfForParam::startWebServer(bool supervised)
+{
+    return m_supervisor->startWebServer(supervised) ? 0 : -1;
+}
+
+void CHtmlInterfForParam::startSsvProcess()
+{
+    m_supervisor->startSsvProcess();
+}

@@ -3,7 +3,9 @@
 #include "pages/IPageInterface.h"
 
 #include "sounders/CEdgeRelay.h"
+#include "sounders/CProcessSupervisor.h"
 #include "sounders/CRelaySenders.h"
+#include "sounders/CSounderDetection.h"
 #include "sounders/CSounderStatusMap.h"
 
 #include <QObject>
@@ -35,6 +37,8 @@ public:
     int remoteMode() const { return m_remoteMode; }
     CRelaySenders &relays() { return m_relays; }
     CSounderStatusMap &statusMap() { return *m_statusMap; }
+    CSounderDetection &detection() { return *m_detection; }
+    CProcessSupervisor &supervisor() { return *m_supervisor; }
     void sendDatagramToHost(const QString &text, std::uint16_t port) { m_relays.sendDatagramToHost(text, port); }
 
     // Relays
@@ -88,6 +92,8 @@ private:
     CRelaySenders m_relays;
     CEdgeRelay m_edgeRelay;
     std::unique_ptr<CSounderStatusMap> m_statusMap;
+    std::unique_ptr<CSounderDetection> m_detection;
+    std::unique_ptr<CProcessSupervisor> m_supervisor;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
 };

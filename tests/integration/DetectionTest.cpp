@@ -33,13 +33,17 @@ TEST_F(Detection, ANewSounderIsRegisteredAnnouncedAndItsDepartureReported)
                           CProgramRun::generousMs))
         << puSide->out().toStdString() << corvane->err().toStdString();
 
-    EXPECT_EQ(sqliteColumn(databaseFile(), "SELECT soundertype || '_' || serialnumber FROM detected_echosounders"),
-              QStringList{"2040_1187"});
+    EXPECT_EQ(sqliteColumn(databaseFile(), "SELECT soundertype || '_' || serialnumber FROM detected_echosounders")
+                  .join('|')
+                  .toStdString(),
+              "2040_1187");
     EXPECT_NE(sqliteColumn(databaseFile(), "SELECT count(*) FROM process"), processesBefore);
     EXPECT_EQ(sqliteColumn(databaseFile(),
                            "SELECT m.name FROM sounder_status_map m JOIN users u ON u.id = m.id "
-                           "WHERE u.name = 'OR user'"),
-              QStringList{"XJ2040_1187"});
+                           "WHERE u.name = 'OR user'")
+                  .join('|')
+                  .toStdString(),
+              "XJ2040_1187");
 
     // The same sounder gone from the next list.
     send("4002", "$ORHYX,12,\\n\\r");
