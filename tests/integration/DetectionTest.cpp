@@ -33,17 +33,22 @@ TEST_F(Detection, ANewSounderIsRegisteredAnnouncedAndItsDepartureReported)
                           CProgramRun::generousMs))
         << puSide->out().toStdString() << corvane->err().toStdString();
 
-    EXPECT_EQ(sqliteColumn(databaseFile(), "SELECT soundertype || '_' || serialnumber FROM detected_echosounders")
-                  .join('|')
-                  .toStdString(),
-              "2040_1187");
+    // The map is saved after the announcement: wait for the rows rather
+    // than catch the executive half-way.
+    const auto rowsBecome = [&](const QString &sql, const QString &expected) {
+        QString seen;
+        const bool ok = waitUntil(
+            [&] {
+                seen = sqliteColumn(databaseFile(), sql).join('|');
+                return seen == expected;
+            },
+            CProgramRun::generousMs);
+        EXPECT_TRUE(ok) << sql.toStdString() << " gave " << seen.toStdString();
+    };
+    rowsBecome("SELECT soundertype || '_' || serialnumber FROM detected_echosounders", "2040_1187");
+    rowsBecome("SELECT m.name FROM sounder_status_map m JOIN users u ON u.id = m.id WHERE u.name = 'OR user'",
+               "XJ2040_1187");
     EXPECT_NE(sqliteColumn(databaseFile(), "SELECT count(*) FROM process"), processesBefore);
-    EXPECT_EQ(sqliteColumn(databaseFile(),
-                           "SELECT m.name FROM sounder_status_map m JOIN users u ON u.id = m.id "
-                           "WHERE u.name = 'OR user'")
-                  .join('|')
-                  .toStdString(),
-              "XJ2040_1187");
 
     // The same sounder gone from the next list.
     send("4002", "$ORHYX,12,\\n\\r");
