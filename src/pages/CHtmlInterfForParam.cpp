@@ -5,7 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/DataFolders.h"
 #include "remote/CHYXProxy.h"
+#include "sounders/CGuiConfigSettings.h"
 #include "sounders/ModelTable.h"
+#include "survey/CSurveyData.h"
 
 #include <QMessageBox>
 #include <QSettings>
@@ -33,6 +35,10 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
           [this] { return currentSounderName(); })
     , m_edgeRelay(remoteMode, CHYXProxy::instance(0), systemClock())
     , m_statusMap(std::make_unique<CSounderStatusMap>(db))
+    , m_web(
+          m_webSocket, [this](const QString &name, const QByteArray &data, int type) { relayToEdge(name, data, type); },
+          [this] { return currentSounderName(); })
+    , m_survey(std::make_unique<CSurveyData>())
     , m_trace(trace)
     , m_traceMask(traceMask)
 {
@@ -48,17 +54,20 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     hooks.criticalBox = [](const QString &title, const QString &text) {
         QMessageBox::critical(nullptr, title, text);
     };
+    hooks.updateMainApp = [this](int type, int serial, const QString &page, const QString &status,
+                                 const QString &extra) {
+        QString pageText = page, statusText = status, extraText = extra;
+        return fnUpdateQaMainappRT(type, serial, pageText, statusText, extraText);
+    };
     m_detection = std::make_unique<CSounderDetection>(*m_statusMap, m_relays, m_db, CGetToken::instance(),
                                                       std::move(hooks));
     m_supervisor = std::make_unique<CProcessSupervisor>(m_db, CGetToken::instance(), sender);
-    if (m_remoteMode == 2) {
-        QSettings gui(platform::suiteDataFolder() + QStringLiteral("gui.ini"), QSettings::IniFormat);
-        const QString vesselId = gui.value(QStringLiteral("REMOTESETTINGS/Vessel_ID")).toString();
-        if (!vesselId.isEmpty()) {
-            m_relays.setVesselId(vesselId);
-            m_edgeRelay.setVesselId(vesselId);
-        }
-    }
+    m_mainApp = std::make_unique<CMainAppUpdate>(
+        tagMainAppUpdateLinks{*m_statusMap, m_relays, m_db, CGetToken::instance(), *m_survey, systemClock(),
+                              CHYXProxy::instance(0),
+                              [this](const QString &key) { return m_detection->mcastCache().find(key); }},
+        remoteMode, ::guiIniPath(), CPingStatusDelay::delayFromEnvironment());
+    m_edgeRelay.setVesselId(m_mainApp->config().vesselId);
 }
 
 CHtmlInterfForParam::~CHtmlInterfForParam()
@@ -210,4 +219,20 @@ int CHtmlInterfForParam::startWebServer(bool supervised)
 void CHtmlInterfForParam::startSsvProcess()
 {
     m_supervisor->startSsvProcess();
+}
+
+bool CHtmlInterfForParam::fnUpdateQaMainappRT(int soundertype, int serialnumber, QString &page, QString &status,
+                                              QString &extra)
+{
+    return m_mainApp->fnUpdateQaMainappRT(soundertype, serialnumber, page, status, extra);
+}
+
+QString CHtmlInterfForParam::guiIniPath() const
+{
+    return m_mainApp->guiIniPath();
+}
+
+QString CHtmlInterfForParam::readGuiSetting(const QString &group, const QString &key) const
+{
+    return m_mainApp->readGuiSetting(group, key);
 }

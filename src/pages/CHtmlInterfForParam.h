@@ -3,10 +3,13 @@
 #include "pages/IPageInterface.h"
 
 #include "sounders/CEdgeRelay.h"
+#include "sounders/CMainAppUpdate.h"
 #include "sounders/CProcessSupervisor.h"
 #include "sounders/CRelaySenders.h"
 #include "sounders/CSounderDetection.h"
 #include "sounders/CSounderStatusMap.h"
+#include "sounders/CWebServerSender.h"
+#include "sounders/CWebServerSenderAsync.h"
 
 #include <QObject>
 
@@ -15,6 +18,7 @@
 
 class CDBoperations;
 class CFxLogTrace;
+class CSurveyData;
 class IDatagramSender;
 
 // The page interface the executive owns: the parameter-page service and the
@@ -40,6 +44,12 @@ public:
     CSounderDetection &detection() { return *m_detection; }
     CProcessSupervisor &supervisor() { return *m_supervisor; }
     void sendDatagramToHost(const QString &text, std::uint16_t port) { m_relays.sendDatagramToHost(text, port); }
+    void sendToWebServer(const QString &text) { m_web.sendToWebServer(text); }
+    // Tells the operator GUI what changed; consumes the three texts.
+    bool fnUpdateQaMainappRT(int soundertype, int serialnumber, QString &page, QString &status, QString &extra);
+    CMainAppUpdate &mainApp() { return *m_mainApp; }
+    QString guiIniPath() const;
+    QString readGuiSetting(const QString &group, const QString &key) const;
 
     // Relays
     void sendQaMainappRT(const QString &text) override;
@@ -94,6 +104,11 @@ private:
     std::unique_ptr<CSounderStatusMap> m_statusMap;
     std::unique_ptr<CSounderDetection> m_detection;
     std::unique_ptr<CProcessSupervisor> m_supervisor;
+    CAsyncUdpSender m_webSocket;
+    CWebServerSender m_web;
+    std::unique_ptr<CSurveyData> m_survey;
+    // Last: it works on everything above.
+    std::unique_ptr<CMainAppUpdate> m_mainApp;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
 };
