@@ -1,57 +1,130 @@
 #!/usr/bin/env bash
-# Corvane's main job on the embedded default: the demo database and the suite
-# simulator. Installs and builds what is missing, makes a fresh data root under
-# demo/, starts the simulated peers, then Corvane with every trace category on,
-# then the simulated CCU. Runs until Ctrl+C and leaves nothing running.
+# Corvane on the demo database with the suite simulator as the rest of the
+# suite. Installs and builds what is missing, makes a fresh data root under
+# demo/ with the simulator copied into its install folder (demo/bin) under the
+# suite's program names, starts a listener for the operator GUI (25035) and
+# the processing-unit side (14002), then Corvane with every trace category on.
+# Corvane starts the simulated CCU, web server and sound-speed process from
+# the database's start parameters; the CCU announces two demo sounders every
+# second. Every line says who printed it: [ccu] and [web server] are what
+# Corvane's children receive, [operator gui] and [pu side] what the listener
+# receives.
+#
+# Ctrl+C (or SIGTERM to this script) ends Corvane first, so that its farewell
+# sentence 24 reaches the CCU and the web server, which end on it; then the
+# listener and whatever else of this demo is left (the sound-speed process
+# outlives Corvane by design: the next start clears it). Nothing keeps running.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 bin="$root/build/bin"
+demo="$root/demo"
+install="$demo/bin"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+if [ -f "$root/build/CMakeCache.txt" ]; then
+  cmake --build "$root/build" --target corvane corvane-sim
+else
+  "$root/scripts/build.sh"
+fi
 
-demo="$root/demo"
-"$root/scripts/make-suite-folder.sh" "$demo"
+# The processes of this demo: run from the build's or the demo's programs with
+# this demo's data root in their environment. Both must hold, so nothing else
+# on the machine is touched, another developer's Corvane included.
+demo_processes() {
+  local dir pid exe environment
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    exe=$(readlink "$dir/exe" 2>/dev/null) || continue
+    # A copy replaced while it ran still counts.
+    exe=${exe% (deleted)}
+    case "$exe" in
+      "$bin"/* | "$install"/*) ;;
+      *) continue ;;
+    esac
+    environment=$(tr '\0' '\n' 2>/dev/null <"$dir/environ") || continue
+    case $'\n'"$environment"$'\n' in
+      *$'\n'"ProgramData=$demo"$'\n'*) echo "$pid" ;;
+    esac
+  done
+}
+
+# SIGTERM to each pid, then SIGKILL to those still there after a while.
+end_processes() {
+  [ $# -gt 0 ] || return 0
+  kill -TERM "$@" 2>/dev/null || true
+  local pid
+  for _ in $(seq 30); do
+    for pid in "$@"; do
+      if kill -0 "$pid" 2>/dev/null; then
+        sleep 0.1
+        continue 2
+      fi
+    done
+    return 0
+  done
+  kill -KILL "$@" 2>/dev/null || true
+}
+
+# Left over from a demo that was killed outright: they hold the ports and the
+# CCU's role, and the fresh database no longer records them.
+mapfile -t stale < <(demo_processes)
+if [ ${#stale[@]} -gt 0 ]; then
+  echo "demo: ending ${#stale[@]} process(es) left by an earlier demo"
+  end_processes "${stale[@]}"
+fi
+
+"$root/scripts/make-suite-folder.sh" --install-sim "$bin/corvane-sim" "$demo"
 # shellcheck source=/dev/null
 . "$demo/env"
 # Remote mode and other per-user settings of the demo stay in the demo folder.
 export XDG_CONFIG_HOME="$demo/config"
 
-pids=()
 stop() {
-  trap - INT TERM EXIT
-  # Corvane first, so that its farewell sentences reach the peers.
+  # A second Ctrl+C must not cut the orderly end short; it is bounded anyway.
+  trap '' INT TERM
+  trap - EXIT
+  # Corvane first, so that its farewell sentences reach its children. Its own
+  # shutdown waits up to 5 s for them.
   if [ -n "${corvane_pid:-}" ] && kill -0 "$corvane_pid" 2>/dev/null; then
     kill -TERM "$corvane_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$corvane_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 200); do kill -0 "$corvane_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$corvane_pid" 2>/dev/null || true
   fi
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  if [ -n "${listener_pid:-}" ]; then
+    end_processes "$listener_pid"
+  fi
+  local left
+  mapfile -t left < <(demo_processes)
+  if [ ${#left[@]} -gt 0 ]; then
+    echo "demo: ending what Corvane left running: $(for pid in "${left[@]}"; do
+      printf '%s ' "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null || echo "$pid")")"
+    done)"
+    end_processes "${left[@]}"
+  fi
   wait 2>/dev/null || true
   echo "demo: stopped"
 }
 trap stop INT TERM EXIT
 
-# Prefixes each line of a peer's output with its role.
-run_peer() {
-  local label=$1; shift
-  "$@" > >(sed -u "s/^/[$label] /") 2> >(sed -u "s/^/[$label] /" >&2) &
-  pids+=($!)
-}
+# The output filters ignore Ctrl+C, so that they still print the farewell that
+# Corvane's children receive after it. Corvane runs in a session of its own:
+# the terminal's Ctrl+C reaches only this script, which then ends Corvane.
+echo "demo: data root $demo, suite programs in $install"
+(
+  trap '' INT
+  exec "$bin/corvane-sim" listen 25035 14002 \
+    > >(trap '' INT; exec sed -u -e 's/^25035 /[operator gui] &/;t' -e 's/^14002 /[pu side] &/;t' -e 's/^/[listener] /') \
+    2> >(trap '' INT; exec sed -u 's/^/[listener] /' >&2)
+) &
+listener_pid=$!
 
-echo "demo: data root $demo"
-run_peer "gui, web, pu side" "$bin/corvane-sim" listen 25035 4817 14002 5055
-
-"$bin/corvane" -debug 255 > >(sed -u 's/^/[corvane] /') 2> >(sed -u 's/^/[corvane] /' >&2) &
+(
+  trap '' INT
+  exec setsid "$bin/corvane" -debug 255 \
+    > >(trap '' INT; exec sed -u -e 's/^4001 /[ccu] &/;t' -e 's/^4817 /[web server] &/;t' -e 's/^/[corvane] /') \
+    2> >(trap '' INT; exec sed -u -e 's/^corvane-sim as \([^:]*\): /[\1] /;t' -e 's/^/[corvane] /' >&2)
+) &
 corvane_pid=$!
-
-# Corvane listens for the CCU only when no CCU ran at its start, so the
-# simulated CCU comes once Corvane is up.
-for _ in $(seq 100); do
-  if ss -Hlun 'sport = :4002' 2>/dev/null | grep -q .; then break; fi
-  sleep 0.1
-done
-run_peer ccu "$bin/corvane-sim" ccu
 
 echo "demo: running; Ctrl+C ends it"
 wait "$corvane_pid" || true

@@ -6,10 +6,16 @@
 #   DIR/temp                                              the TEMP folder
 #   DIR/env                                               shell lines that point a process at all this
 #
-# Usage: scripts/make-suite-folder.sh [--install-path FOLDER] DIR
+# Usage: scripts/make-suite-folder.sh [--install-path FOLDER] [--install-sim PROGRAM] DIR
 #   --install-path  folder of the suite's programs (CCU.exe, SSV.exe, HDDS.exe,
 #                   OHYXhtml_server.exe ...): the token INSTALL_PATH and the
 #                   program paths in the database point there. Default DIR/bin.
+#   --install-sim   copies PROGRAM (the suite simulator, build/bin/corvane-sim)
+#                   into that folder under the suite's program names, so that
+#                   the executive starts the simulator as its CCU, web server,
+#                   sound-speed process, HDDS and grid engine. Copies, not
+#                   symlinks: the simulator and the process scans go by the
+#                   name of the file a process runs from.
 # Running it again on the same DIR gives a fresh database and rewrites the
 # other files; anything else in DIR is left alone.
 # Environment: CORVANE_SQLITE_ODBC_DRIVER names the driver library when it is
@@ -21,8 +27,9 @@ die() {
   exit 1
 }
 
-usage="usage: make-suite-folder.sh [--install-path FOLDER] DIR"
+usage="usage: make-suite-folder.sh [--install-path FOLDER] [--install-sim PROGRAM] DIR"
 install_path=
+install_sim=
 target=
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -34,6 +41,16 @@ while [ $# -gt 0 ]; do
     --install-path=*)
       install_path=${1#--install-path=}
       [ -n "$install_path" ] || die "$usage"
+      shift
+      ;;
+    --install-sim)
+      [ $# -ge 2 ] && [ -n "$2" ] || die "$usage"
+      install_sim=$2
+      shift 2
+      ;;
+    --install-sim=*)
+      install_sim=${1#--install-sim=}
+      [ -n "$install_sim" ] || die "$usage"
       shift
       ;;
     -*) die "$usage" ;;
@@ -56,6 +73,9 @@ for f in "${sql_files[@]}"; do
   [ -f "$data/db/$f" ] || die "missing $data/db/$f"
 done
 [ -f "$data/log4cplus_configureCorvane.ini" ] || die "missing $data/log4cplus_configureCorvane.ini"
+if [ -n "$install_sim" ]; then
+  [ -f "$install_sim" ] && [ -x "$install_sim" ] || die "--install-sim: $install_sim is not an executable file"
+fi
 
 find_driver() {
   if [ -n "${CORVANE_SQLITE_ODBC_DRIVER:-}" ]; then
@@ -174,5 +194,19 @@ quote() {
   echo "export ODBCINI=$(quote "$odbc/odbc.ini")"
   echo "export TEMP=$(quote "$temp")"
 } >"$dir/env" || die "cannot write $dir/env"
+
+# The names the executive starts (the CCU's from the demo row of
+# ccu_parameters); the simulator picks its part from them. Each copy goes in
+# aside and is renamed over the old one, so a copy that still runs is never
+# overwritten in place.
+if [ -n "$install_sim" ]; then
+  mkdir -p -- "$install_path" || die "cannot make $install_path"
+  for name in CCU.exe OHYXhtml_server.exe SSV.exe HDDS.exe DudaDarodu.exe; do
+    aside="$install_path/.$name.new.$$"
+    cp -f -- "$install_sim" "$aside" && chmod 755 -- "$aside" && mv -f -- "$aside" "$install_path/$name" \
+      || { rm -f -- "$aside"; die "cannot install $install_sim as $install_path/$name"; }
+  done
+  echo "make-suite-folder: the simulator installed in $install_path"
+fi
 
 echo "make-suite-folder: $dir ready (database $db)"

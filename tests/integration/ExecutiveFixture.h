@@ -28,7 +28,8 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_root = m_folder.path() + "/root";
         QProcess script;
-        script.start("bash", {QString(CORVANE_SOURCE_DIR) + "/scripts/make-suite-folder.sh", m_root});
+        script.start("bash", QStringList{QString(CORVANE_SOURCE_DIR) + "/scripts/make-suite-folder.sh"}
+                                 << suiteFolderOptions() << m_root);
         ASSERT_TRUE(script.waitForFinished(CProgramRun::generousMs));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
         m_environment = readEnvironment(m_root + "/env");
@@ -37,6 +38,9 @@ protected:
         m_environment.insert("XDG_CONFIG_HOME", m_folder.path() + "/config");
         m_environment.insert("CORVANE_ERRORMSG", m_folder.path() + "/no-error-program");
     }
+
+    // Options of make-suite-folder.sh for this fixture's suite folder.
+    virtual QStringList suiteFolderOptions() const { return {}; }
 
     static QProcessEnvironment readEnvironment(const QString &envFile)
     {

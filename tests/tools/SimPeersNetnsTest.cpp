@@ -133,6 +133,67 @@ TEST_F(SimPeers, OneCcuHoldsTheRoleUntilItEnds)
     EXPECT_EQ(peer("after-term")->run({"ccu", "--once"}), 0) << "SIGTERM left the role held";
 }
 
+TEST_F(SimPeers, InstalledCopiesPlayThePartTheirNameGives)
+{
+    auto executive = peer("executive");
+    ASSERT_TRUE(executive->start({"listen", "4002"}));
+    ASSERT_TRUE(executive->waitForErr("listening on"));
+
+    const QString sim = testProgram("corvane-sim");
+    const QString ccuFile = copyProgramAs(sim, m_folder.path(), "CCU.exe");
+    ASSERT_FALSE(ccuFile.isEmpty());
+    CProgramRun ccu(ccuFile, m_folder.path(), "installed-ccu");
+    // As the executive starts it, with an option of its own among the rest.
+    ASSERT_TRUE(ccu.start({"-name", "CCU", "-v", "--interval", "100"}));
+    ASSERT_TRUE(ccu.waitForErr("holding the CCU role")) << ccu.err().toStdString();
+    EXPECT_TRUE(ccu.err().startsWith("corvane-sim as CCU.exe: started as pid " + QByteArray::number(ccu.pid())
+                                     + " with the arguments -name CCU -v --interval 100\n"))
+        << ccu.err().toStdString();
+    ASSERT_TRUE(executive->waitForLines(2)) << "a list every 100 ms";
+    EXPECT_EQ(portAndBytes(executive->lines().at(0)),
+              std::make_pair(QByteArray("4002"), sim::puListSentence(sim::demoSounderItems())));
+    EXPECT_TRUE(CRoleLock(ERole::Ccu).alreadyExisted());
+
+    // Case and ".exe" do not matter, as for the suite's process names.
+    const QString webFile = copyProgramAs(sim, m_folder.path(), "ohyxhtml_server");
+    ASSERT_FALSE(webFile.isEmpty());
+    CProgramRun web(webFile, m_folder.path(), "installed-web");
+    ASSERT_TRUE(web.start({"-webroot:../webroot"}));
+    ASSERT_TRUE(web.waitForErr("listening on UDP port 4817")) << web.err().toStdString();
+    EXPECT_TRUE(CRoleLock(ERole::WebServer).alreadyExisted());
+    CProgramRun secondWeb(webFile, m_folder.path(), "second-web");
+    EXPECT_EQ(secondWeb.run({}), 1);
+    EXPECT_TRUE(secondWeb.err().contains("4817")) << secondWeb.err().toStdString();
+
+    const QString hddsFile = copyProgramAs(sim, m_folder.path(), "HDDS.exe");
+    ASSERT_FALSE(hddsFile.isEmpty());
+    CProgramRun hdds(hddsFile, m_folder.path(), "installed-hdds");
+    ASSERT_TRUE(hdds.start({"-name", "HDDS_2040_1187", "-v"}));
+    ASSERT_TRUE(hdds.waitForErr("started as pid"));
+
+    EXPECT_EQ(peer("page")->run({"send", "4817", "$ORHYX,401,page\\n\\r"}), 0);
+    EXPECT_EQ(peer("web-24")->run({"send", "4817", "$ORHYX,24,\\n\\r"}), 0);
+    EXPECT_EQ(web.finish(), 0);
+    EXPECT_EQ(web.lines(), (QList<QByteArray>{"4817 $ORHYX,401,page\\n\\r", "4817 $ORHYX,24,\\n\\r"}));
+    EXPECT_FALSE(CRoleLock(ERole::WebServer).alreadyExisted()) << "the web server left its role held";
+
+    EXPECT_EQ(peer("ccu-24")->run({"send", "4001", "$ORHYX,24,\\n\\r"}), 0);
+    EXPECT_EQ(ccu.finish(), 0);
+    EXPECT_EQ(ccu.lines(), QList<QByteArray>{"4001 $ORHYX,24,\\n\\r"});
+
+    // The quiet parts print nothing and end on SIGTERM.
+    hdds.terminate();
+    EXPECT_EQ(hdds.finish(), 0);
+    EXPECT_TRUE(hdds.out().isEmpty());
+
+    // A symlink runs under the simulator's own name, as the process scans see it.
+    const QString link = m_folder.path() + "/SSV.exe";
+    ASSERT_TRUE(QFile::link(sim, link));
+    CProgramRun linked(link, m_folder.path(), "linked-ssv");
+    EXPECT_EQ(linked.run({"-com", "1", "-name", "SSV"}), 2);
+    EXPECT_TRUE(linked.err().contains("unknown command \"-com\"")) << linked.err().toStdString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)

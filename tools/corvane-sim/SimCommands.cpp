@@ -1,5 +1,6 @@
 #include "corvane-sim/SimCommands.h"
 
+#include "corvane-sim/SimRoles.h"
 #include "corvane-sim/SimSentences.h"
 #include "corvane-sim/SimText.h"
 #include "corvane-sim/UdpPeer.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <unistd.h>
 
 namespace sim {
 
@@ -20,18 +22,31 @@ namespace {
 // executive's CCU port on this host.
 constexpr std::uint16_t kCcuPort = 4001;
 constexpr std::uint16_t kExecutiveCcuPort = 4002;
+constexpr std::uint16_t kWebServerPort = 4817;
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int kDefaultListIntervalMs = 1000;
 
+// The suite name the simulator runs under, when it was started as one of the
+// suite's programs; its messages then say so, since they land in the output
+// of whoever started it.
+std::string g_installedAs;
+
+std::string labelOf(const char *command)
+{
+    if (!g_installedAs.empty())
+        return "corvane-sim as " + g_installedAs;
+    return *command ? std::string("corvane-sim ") + command : std::string("corvane-sim");
+}
+
 int usageError(const char *command, const std::string &message)
 {
-    std::fprintf(stderr, "corvane-sim %s: %s\nTry \"corvane-sim --help\".\n", command, message.c_str());
+    std::fprintf(stderr, "%s: %s\nTry \"corvane-sim --help\".\n", labelOf(command).c_str(), message.c_str());
     return kExitUsage;
 }
 
 int failure(const char *command, const std::string &message)
 {
-    std::fprintf(stderr, "corvane-sim %s: %s\n", command, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", labelOf(command).c_str(), message.c_str());
     return kExitFailed;
 }
 
@@ -223,16 +238,17 @@ int runCcu(const std::vector<std::string> &args)
 
     auto sendList = [&] {
         if (!ccuPort->sendTo(executive, puListSentence(items)))
-            std::fprintf(stderr, "corvane-sim ccu: the processing-unit list could not be sent\n");
+            std::fprintf(stderr, "%s: the processing-unit list could not be sent\n", labelOf("ccu").c_str());
     };
     sendList();
     if (once)
         return kExitOk;
 
     std::fprintf(stderr,
-                 "corvane-sim ccu: holding the CCU role, listening on UDP port %u, sending %zu processing "
-                 "units to %s:%u every %d ms\n",
-                 unsigned(kCcuPort), items.size(), kLocalHost, unsigned(kExecutiveCcuPort), intervalMs);
+                 "%s: holding the CCU role, listening on UDP port %u, sending %zu processing units to %s:%u "
+                 "every %d ms\n",
+                 labelOf("ccu").c_str(), unsigned(kCcuPort), items.size(), kLocalHost, unsigned(kExecutiveCcuPort),
+                 intervalMs);
 
     bool fileUnreadable = false;
     const ELoopEnd end = runLoop(
@@ -250,12 +266,80 @@ int runCcu(const std::vector<std::string> &args)
                 if (fromFile)
                     items = std::move(*fromFile);
                 else if (!fileUnreadable)
-                    std::fprintf(stderr, "corvane-sim ccu: %s; keeping the last list\n", error.c_str());
+                    std::fprintf(stderr, "%s: %s; keeping the last list\n", labelOf("ccu").c_str(), error.c_str());
                 fileUnreadable = !fromFile;
             }
             sendList();
         });
     return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
+}
+
+namespace {
+
+// The arguments as one readable line; an empty one or one with a blank is
+// shown in double quotes so that the line shows where each begins and ends.
+std::string argumentLine(const std::vector<std::string> &args)
+{
+    std::string line;
+    for (const std::string &arg : args) {
+        line += ' ';
+        if (arg.empty() || arg.find(' ') != std::string::npos)
+            line += '"' + arg + '"';
+        else
+            line += arg;
+    }
+    return line;
+}
+
+int runWebServer()
+{
+    CTerminationSignals signals;
+    if (!signals.valid())
+        return failure("", "cannot watch SIGINT and SIGTERM");
+    // Held for the executive's next start to see, as the real web server does;
+    // the executive itself holds it too, so it being taken is no reason to stop.
+    const CRoleLock role(ERole::WebServer);
+    std::string error;
+    auto port = CBoundPort::bind(kWebServerPort, &error);
+    if (!port)
+        return failure("", error);
+    std::fprintf(stderr, "%s: listening on UDP port %u\n", labelOf("").c_str(), unsigned(kWebServerPort));
+    const ELoopEnd end = runLoop({port.get()}, signals, [](const CBoundPort &from, const std::string &datagram) {
+        printDatagram(from.port(), datagram);
+        return !isShutdownSentence(datagram);
+    });
+    return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
+}
+
+int runQuiet()
+{
+    CTerminationSignals signals;
+    if (!signals.valid())
+        return failure("", "cannot watch SIGINT and SIGTERM");
+    return runLoop({}, signals, {}) == ELoopEnd::Failed ? kExitFailed : kExitOk;
+}
+
+} // namespace
+
+int runInstalled(const std::string &fileName, const std::vector<std::string> &args)
+{
+    const auto role = installedRole(fileName);
+    if (!role)
+        return usageError("", "\"" + fileName + "\" is not a name of the suite's programs");
+    g_installedAs = fileName;
+    // Who started it with what: the one line that shows the command line the
+    // executive built.
+    std::fprintf(stderr, "%s: started as pid %ld with the arguments%s\n", labelOf("").c_str(), long(::getpid()),
+                 argumentLine(args).c_str());
+    switch (*role) {
+    case EInstalledRole::Ccu:
+        return runCcu(ccuOptionsOf(args));
+    case EInstalledRole::WebServer:
+        return runWebServer();
+    case EInstalledRole::Quiet:
+        return runQuiet();
+    }
+    return kExitFailed;
 }
 
 const char *usageText()
@@ -293,7 +377,27 @@ Usage:
       taken verbatim) is one unit's descriptor item, and the file is read
       again before every list. --once sends one list and ends.
       Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
-      with 1 when another CCU holds the role or port 4001 cannot be bound.
+      with 1 when port 4001 cannot be bound (another CCU has it).
+
+Installed under the suite's program names:
+  Copied (or hard-linked; not symlinked) into the suite's install folder
+  (token INSTALL_PATH) under the names the executive starts, the simulator
+  plays that program; its own file name decides, compared without case and
+  with ".exe" ignored, as the suite compares process names. Each first writes
+  "corvane-sim as NAME: started as pid N with the arguments ..." to stderr.
+    CCU.exe              acts as "ccu". Of its arguments ("-name CCU -v" and
+                         whatever the database adds) only --sounders FILE and
+                         --interval MS are used; the rest is ignored.
+    OHYXhtml_server.exe  the parameter web server: holds the web-server role
+                         lock, binds UDP port 4817, prints what arrives as
+                         "listen" does, and ends with 0 on sentence 24 there
+                         or on SIGINT or SIGTERM. Arguments are ignored.
+    SSV.exe, HDDS.exe, DudaDarodu.exe
+                         the sound-speed process, the data distribution and
+                         the grid engine: have no port here and do nothing
+                         until SIGINT or SIGTERM (or a kill by name). Arguments
+                         are ignored.
+  scripts/make-suite-folder.sh --install-sim makes these copies.
 
 Exit codes: 0 done, 1 failed, 2 bad usage.
 )";

@@ -15,6 +15,10 @@ int runListen(const std::vector<std::string> &args);
 int runSend(const std::vector<std::string> &args);
 int runCcu(const std::vector<std::string> &args);
 
+// The simulator started under one of the suite's program names (a file name
+// without folder, see SimRoles.h) with the arguments the suite gave it.
+int runInstalled(const std::string &fileName, const std::vector<std::string> &args);
+
 // The text of --help.
 const char *usageText();
 

@@ -1,19 +1,41 @@
 // corvane-sim: stands in for the suite's other processes on the local network,
 // for the integration tests and the demo.
 #include "corvane-sim/SimCommands.h"
+#include "corvane-sim/SimRoles.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+// The file the process runs from, as the suite's process scans see it; a hard
+// link keeps its own name here, a symlink does not.
+std::string ownFileName(const char *argv0)
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0)
+        return sim::fileNameOf(std::string(path, std::size_t(length)));
+    return sim::fileNameOf(argv0 ? argv0 : "");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    const std::string own = ownFileName(argc > 0 ? argv[0] : nullptr);
     const std::string command = argc > 1 ? argv[1] : "";
-    const std::vector<std::string> args(argv + (argc > 1 ? 2 : 1), argv + argc);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(sim::usageText(), stdout);
         return sim::kExitOk;
     }
+    if (sim::installedRole(own))
+        return sim::runInstalled(own, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+
+    const std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
     if (command == "listen")
         return sim::runListen(args);
     if (command == "send")
