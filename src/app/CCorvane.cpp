@@ -551,7 +551,6 @@ void CCorvane::checkDiskspace(const QString &) {}
 
 CCorvane::~CCorvane()
 {
-    log4cplus::Logger::shutdown();
     if (m_ccuLinked) {
         m_pageInterface->resetRuntimeStates();
         m_pageInterface->saveESStausMap();
@@ -562,5 +561,7 @@ CCorvane::~CCorvane()
         m_ccuSocket->close();
     delete m_pageInterface;
     m_pageInterface = nullptr;
+    // Last, not first: the page interface still logs while its children end.
+    log4cplus::Logger::shutdown();
     endProcess(0);
 }
