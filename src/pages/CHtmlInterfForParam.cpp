@@ -54,6 +54,10 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     hooks.criticalBox = [](const QString &title, const QString &text) {
         QMessageBox::critical(nullptr, title, text);
     };
+    // Detection exists before the page does; until then there is no page.
+    hooks.buildMainWindowPage = [this](const tagSEchosounderId &id) {
+        return m_mainWindowPage ? m_mainWindowPage->buildMainWindowPage(id) : QString();
+    };
     hooks.updateMainApp = [this](int type, int serial, const QString &page, const QString &status,
                                  const QString &extra) {
         QString pageText = page, statusText = status, extraText = extra;
@@ -68,6 +72,7 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
                               [this](const QString &key) { return m_detection->mcastCache().find(key); }},
         remoteMode, ::guiIniPath(), CPingStatusDelay::delayFromEnvironment());
     m_edgeRelay.setVesselId(m_mainApp->config().vesselId);
+    m_mainWindowPage = std::make_unique<CMainWindowPage>(*m_statusMap, m_relays, *m_survey, *m_mainApp, m_db);
 }
 
 CHtmlInterfForParam::~CHtmlInterfForParam()

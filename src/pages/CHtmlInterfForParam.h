@@ -4,6 +4,7 @@
 
 #include "sounders/CEdgeRelay.h"
 #include "sounders/CMainAppUpdate.h"
+#include "sounders/CMainWindowPage.h"
 #include "sounders/CProcessSupervisor.h"
 #include "sounders/CRelaySenders.h"
 #include "sounders/CSounderDetection.h"
@@ -107,8 +108,9 @@ private:
     CAsyncUdpSender m_webSocket;
     CWebServerSender m_web;
     std::unique_ptr<CSurveyData> m_survey;
-    // Last: it works on everything above.
+    // Last: these work on everything above.
     std::unique_ptr<CMainAppUpdate> m_mainApp;
+    std::unique_ptr<CMainWindowPage> m_mainWindowPage;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
 };

@@ -2,8 +2,65 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace protocol {
+
+// ---- Writing page elements
+//
+// An element is one object of quoted pairs without white space, its keys in
+// the fixed order of its kind; the readers below and the web server's page
+// scripts rely on that order. Values go out exactly as given: nothing is
+// escaped, so a value must not hold a double quote. Pairs shown in brackets
+// in a kind's order are written only when not empty. With appendComma a ","
+// follows the object, so that elements can simply be concatenated; the page
+// reply drops the list's last one.
+
+// id, label, enabled, show, [status], [msg], type "button".
+std::string encodeButton(std::string_view id, std::string_view label, std::string_view enabled,
+                         std::string_view show, std::string_view status, std::string_view msg, bool appendComma);
+// id, label, show, type "caption". A caption is never enabled or disabled:
+// enabled is accepted and not written.
+std::string encodeCaption(std::string_view id, std::string_view label, std::string_view enabled,
+                          std::string_view show, bool appendComma);
+// id, label, enabled, show, [status], [msg], type "checkbox", value.
+std::string encodeCheckbox(std::string_view id, std::string_view label, std::string_view enabled,
+                           std::string_view show, std::string_view value, std::string_view status,
+                           std::string_view msg, bool appendComma);
+// id, label, enabled, show, status ("1" when empty), [msg], type "select",
+// options, value. The options are one text, separated as the page and its
+// script agree.
+std::string encodeSelect(std::string_view id, std::string_view label, std::string_view enabled,
+                         std::string_view show, std::string_view options, std::string_view value,
+                         std::string_view status, std::string_view msg, bool appendComma);
+// id, label, enabled, show, [status], [msg], type "text", value.
+std::string encodeText(std::string_view id, std::string_view label, std::string_view enabled, std::string_view show,
+                       std::string_view value, std::string_view status, std::string_view msg, bool appendComma);
+
+// ---- Page answers to the web server
+
+// Sentence 401: "$ORHYX,401,SOCKET_DESCRIPTOR=<request id>,PAGE_DESCRIPTOR=
+// <page>,SOUNDER_TYPE=<type>,SOUNDER_SERIAL=<serial>[<elements>]" and the
+// line end. The comma the last element brought along is dropped; any other
+// text of the list, a ",]" inside a value included, goes out as it is.
+std::string buildPageReply(int requestId, std::string_view pageDescriptor, int soundertype, int serialnumber,
+                           std::string_view elementList);
+
+// One sounder of the list that answers INITIAL.
+struct tagSounderListItem
+{
+    int soundertype = 0;
+    int serialnumber = 0;
+    std::string name;
+};
+
+// Sentence 403: the header names the active sounder; then in brackets per
+// sounder "sounder_type":"<t>"&"sounder_serial":"<s>"&"sounder_name":"<n>",
+// sounders joined by "&" as well; then the line end. No sounders give "[]".
+std::string buildSounderListReply(int requestId, std::string_view pageDescriptor, int activeType, int activeSerial,
+                                  const std::vector<tagSounderListItem> &sounders);
+
+// ---- Reading page elements back
 
 // One page element read back from a page text built earlier: the texts of its
 // pairs, each empty when the element does not carry it.

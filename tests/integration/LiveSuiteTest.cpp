@@ -140,6 +140,10 @@ TEST_F(LiveSuite, TheSuiteFromTheDatabaseBringsItsSoundersInAndEndsWithTheExecut
         },
         CProgramRun::generousMs))
         << listener->out().toStdString();
+    // The main window's page for the current sounder reports its water-column state.
+    EXPECT_TRUE(waitUntil([&] { return hasLineStarting(listener->out(), "25035 $ORHYX,451,470,"); },
+                          CProgramRun::generousMs))
+        << listener->out().toStdString();
     EXPECT_EQ(sqliteColumn(databaseFile(),
                            "SELECT soundertype || '_' || serialnumber FROM detected_echosounders ORDER BY 1"),
               (QStringList{"1830_305", "2040_1187"}));
