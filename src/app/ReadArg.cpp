@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-int ReadArg(int argc, char **argv, const char *spec, ...)
+int ReadArg(int argc, char **argv, const char *pattern, ...)
 {
-    if (!spec || spec[0] != '-') {
+    if (!pattern || pattern[0] != '-') {
         std::fputs("\nReadArg: Missing '-' in call argument.", stderr);
         return 0;
     }
-    const char *blank = std::strchr(spec, ' ');
-    const std::string word = blank ? std::string(spec, blank) : std::string(spec);
+    const char *blank = std::strchr(pattern, ' ');
+    const std::string word = blank ? std::string(pattern, blank) : std::string(pattern);
 
     // The conversion letters, checked before any argument is touched so that a
-    // faulty specification is reported whether the option is given or not.
+    // faulty pattern is reported whether the option is given or not.
     std::vector<char> items;
-    for (const char *p = blank ? blank : spec + word.size(); *p; ++p) {
+    for (const char *p = blank ? blank : pattern + word.size(); *p; ++p) {
         if (*p != '%')
             continue;
         const char letter = p[1];
@@ -44,7 +44,7 @@ int ReadArg(int argc, char **argv, const char *spec, ...)
         return 1; // the values are missing: the defaults stay
 
     va_list targets;
-    va_start(targets, spec);
+    va_start(targets, pattern);
     int next = match + 1;
     for (const char letter : items) {
         const char *value = argv[next++];

@@ -6,18 +6,18 @@
 #include <cstdint>
 
 // Looks for one option among the arguments (the program path, argv[0], is
-// skipped). The specification is the option word, "-" first, optionally
+// skipped). The pattern is the option word, "-" first, optionally
 // followed by a blank and conversion items, one target pointer per item:
 //   %c  atoi, low 8 bits into a std::uint8_t
 //   %d  atof into a double
 //   %i  atoi into an int        %l  atol into an int
 //   %x  base-16 text into an int
 //   %s  the argument's address into a char*
-// Returns 0 on a faulty specification (with a message on the standard error
+// Returns 0 on a faulty pattern (with a message on the standard error
 // stream), 1 when the option is absent, 2 when it is present and every item
 // was converted. An option whose values are missing at the end of the
 // arguments counts as absent, so its default applies.
-int ReadArg(int argc, char **argv, const char *spec, ...);
+int ReadArg(int argc, char **argv, const char *pattern, ...);
 
 // What the executive takes from its command line.
 struct tagCommandLineOptions

@@ -57,7 +57,7 @@ TEST(ReadArg, AnswersAbsentForUnmatchedOrIncompleteOptions)
     struct Case
     {
         std::vector<std::string> words;
-        const char *spec;
+        const char *pattern;
     };
     const Case cases[] = {
         {{"-debugx", "3"}, "-debug %c"}, // matched whole, never by prefix
@@ -69,15 +69,15 @@ TEST(ReadArg, AnswersAbsentForUnmatchedOrIncompleteOptions)
         Arguments args(c.words);
         char *s = nullptr;
         std::uint8_t byte = 7;
-        const int result = std::string(c.spec).find("%s") != std::string::npos
-                               ? ReadArg(args.argc(), args.argv(), c.spec, &s)
-                               : ReadArg(args.argc(), args.argv(), c.spec, &byte);
-        EXPECT_EQ(result, 1) << c.spec;
-        EXPECT_EQ(byte, 7) << c.spec;
+        const int result = std::string(c.pattern).find("%s") != std::string::npos
+                               ? ReadArg(args.argc(), args.argv(), c.pattern, &s)
+                               : ReadArg(args.argc(), args.argv(), c.pattern, &byte);
+        EXPECT_EQ(result, 1) << c.pattern;
+        EXPECT_EQ(byte, 7) << c.pattern;
     }
 }
 
-TEST(ReadArg, ReportsFaultySpecifications)
+TEST(ReadArg, ReportsFaultyPatterns)
 {
     Arguments args({"-v", "1"});
     int target = 0;
