@@ -4,7 +4,7 @@
 // a case needs beyond the demo content.
 
 #include "DbSuiteFolder.h"
-#include "StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 

@@ -1,7 +1,7 @@
 // Connecting to the system database through its data source, the start-up
 // queries, and how failures are reported.
 #include "DbSuiteFolder.h"
-#include "StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBconnection.h"
 #include "db/CDBoperations.h"

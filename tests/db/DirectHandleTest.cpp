@@ -1,7 +1,7 @@
 // The direct SQLite handle: its one-statement functions and the hand-over
 // with the ODBC transaction.
 #include "DbSuiteFolder.h"
-#include "StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 

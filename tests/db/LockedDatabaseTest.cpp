@@ -1,7 +1,7 @@
 // Another suite process holds the write lock of the database file: a write of
 // ours waits for it within the busy timeout, or gives up cleanly after it.
 #include "DbSuiteFolder.h"
-#include "StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 #include "support/ChildProcess.h"

@@ -4,7 +4,7 @@
 // to tell exactly which rows a registration or deletion wrote or removed.
 
 #include "DbSuiteFolder.h"
-#include "StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 

@@ -1,7 +1,7 @@
 // The token lookups of the query object, straight from the database tables
 // through the data source.
 #include "DbSuiteFolder.h"
-#include "StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 #include "db/TokenRecords.h"

@@ -1,6 +1,6 @@
 #include "logging/CFxLogTrace.h"
 #include "logging/LogSetup.h"
-#include "logging/StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/hierarchy.h>
@@ -66,7 +66,7 @@ TEST_F(LogSetupTest, ShippedConfigurationKeepsTraceLinesApartFromTheMainLog)
     const std::string used = configureLogging(suite.toStdString());
     EXPECT_EQ(used, suite.toStdString() + "/log4cplus_configureCorvane.ini");
 
-    StderrCapture console;
+    CStderrCapture console;
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance("CORVANEGUI"), "Start CORVANEGUI");
     LOG4CPLUS_DEBUG(log4cplus::Logger::getInstance("CCorvane"), "quiet detail");
     CFxLogTrace trace("", 255, 1000000);
@@ -95,7 +95,7 @@ TEST_F(LogSetupTest, FallsBackToTheWorkingDirectoryThenToTheConsole)
 
     log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
     QDir::setCurrent(temp);
-    StderrCapture console;
+    CStderrCapture console;
     EXPECT_EQ(configureLogging(suite.toStdString()), "");
     LOG4CPLUS_WARN(log4cplus::Logger::getInstance("CCorvane"), "still heard");
     EXPECT_NE(console.text().find("still heard"), std::string::npos);

@@ -1,7 +1,7 @@
 #include "logging/CFxLogTrace.h"
 #include "logging/TraceCategories.h"
 #include "logging/CaptureAppender.h"
-#include "logging/StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/hierarchy.h>
@@ -99,11 +99,11 @@ TEST_F(TraceLogTest, EchoWritesEachLineAndAnEmptyLineToStandardError)
     CFxLogTrace trace("", TraceAll, 1000000);
     trace.setEnabled(true);
 
-    StderrCapture quiet;
+    CStderrCapture quiet;
     trace << "not echoed" << traceEnd;
     EXPECT_EQ(quiet.text(), "");
 
-    StderrCapture echoed;
+    CStderrCapture echoed;
     trace.set(true);
     trace << "first" << traceEnd;
     trace << "second" << traceEnd;
@@ -141,7 +141,7 @@ TEST_F(TraceLogTest, ConcurrentWritersNeverInterleaveTheirLines)
 
     constexpr int Threads = 4;
     constexpr int Lines = 300;
-    StderrCapture echo;
+    CStderrCapture echo;
     std::vector<std::thread> writers;
     for (int t = 0; t < Threads; ++t) {
         writers.emplace_back([&trace, t] {

@@ -6,7 +6,7 @@
 // interface record what they are asked.
 
 #include "db/DbSuiteFolder.h"
-#include "db/StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "corvane-sim/SimSentences.h"
 #include "db/CDBoperations.h"

@@ -6,7 +6,7 @@
 // recording remote file collector behind the real facade.
 
 #include "db/DbSuiteFolder.h"
-#include "db/StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"

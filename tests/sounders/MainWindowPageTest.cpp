@@ -4,7 +4,7 @@
 // scripts/make-suite-folder.sh (the label texts), the real status map, relays,
 // survey store and update, and a recording sender for the network.
 #include "db/DbSuiteFolder.h"
-#include "db/StderrCapture.h"
+#include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"

@@ -6,11 +6,12 @@
 #include <string>
 #include <unistd.h>
 
-// Sends the standard error stream to a file for as long as it lives.
-class StderrCapture
+// Sends the standard error stream to a file for as long as it lives, so a
+// test can read the messages written there.
+class CStderrCapture
 {
 public:
-    StderrCapture()
+    CStderrCapture()
     {
         char name[] = "/tmp/corvane-stderr-XXXXXX";
         const int fd = ::mkstemp(name);
@@ -20,11 +21,14 @@ public:
         ::dup2(fd, STDERR_FILENO);
         ::close(fd);
     }
-    ~StderrCapture()
+    ~CStderrCapture()
     {
         restore();
         ::unlink(m_path.c_str());
     }
+
+    CStderrCapture(const CStderrCapture &) = delete;
+    CStderrCapture &operator=(const CStderrCapture &) = delete;
 
     // Restores the stream and returns all that was written meanwhile.
     std::string text()
