@@ -5,6 +5,7 @@
 // inside their own network and process namespaces (netns-run.sh), where the
 // test program is process 1.
 #include "support/ProgramRun.h"
+#include "support/SuiteEnvironment.h"
 #include "support/TestPrograms.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ protected:
                                  << suiteFolderOptions() << m_root);
         ASSERT_TRUE(script.waitForFinished(CProgramRun::generousMs));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
-        m_environment = readEnvironment(m_root + "/env");
+        m_environment = suiteEnvironment(m_root + "/env");
         ASSERT_TRUE(m_environment.contains("ODBCINI"));
         // The per-user settings (remote mode) stay inside the test.
         m_environment.insert("XDG_CONFIG_HOME", m_folder.path() + "/config");
@@ -41,24 +42,6 @@ protected:
 
     // Options of make-suite-folder.sh for this fixture's suite folder.
     virtual QStringList suiteFolderOptions() const { return {}; }
-
-    static QProcessEnvironment readEnvironment(const QString &envFile)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QFile file(envFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return environment;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.startsWith("export "))
-                continue;
-            const int equals = line.indexOf('=');
-            QByteArray value = line.mid(equals + 1).trimmed();
-            if (value.startsWith('\'') && value.endsWith('\''))
-                value = value.mid(1, value.size() - 2);
-            environment.insert(QString::fromLocal8Bit(line.mid(7, equals - 7)), QString::fromLocal8Bit(value));
-        }
-        return environment;
-    }
 
     std::unique_ptr<CProgramRun> program(const char *program, const char *name,
                                          const QProcessEnvironment *environment = nullptr)

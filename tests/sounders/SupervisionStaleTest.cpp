@@ -18,6 +18,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "support/SuiteEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -25,25 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The environment the suite folder's env file gives a process.
-QProcessEnvironment suiteEnvironment(const QString &envFile)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QFile file(envFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return environment;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.startsWith("export "))
-            continue;
-        const int equals = line.indexOf('=');
-        QByteArray value = line.mid(equals + 1).trimmed();
-        if (value.startsWith('\'') && value.endsWith('\''))
-            value = value.mid(1, value.size() - 2);
-        environment.insert(QString::fromLocal8Bit(line.mid(7, equals - 7)), QString::fromLocal8Bit(value));
-    }
-    return environment;
-}
 
 TEST(SupervisionStale, AtStartUpAStaleSuiteProcessIsEndedAndAnotherProgramIsNot)
 {
