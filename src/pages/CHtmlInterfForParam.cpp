@@ -1,5 +1,7 @@
 #include "pages/CHtmlInterfForParam.h"
 
+#include "pages/PageErrors.h"
+
 #include "db/CGetToken.h"
 #include "messages/MessageSystem.h"
 #include "platform/Clock.h"
@@ -112,7 +114,7 @@ int CHtmlInterfForParam::decodeDatagram(const QByteArray &, int) { return 0; }
 int CHtmlInterfForParam::onProcessCmd() { return 0; }
 QString CHtmlInterfForParam::getErrorText(int code) const
 {
-    return QStringLiteral("Error %1").arg(code);
+    return pageErrorText(code);
 }
 
 void CHtmlInterfForParam::onDetectedSounders(const QByteArray &datagram, bool notEmpty)
