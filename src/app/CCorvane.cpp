@@ -18,10 +18,12 @@
 #include "platform/ErrorProgram.h"
 #include "platform/ProcessTable.h"
 #include "platform/RoleLock.h"
+#include "platform/SettingsIniFormat.h"
 #include "platform/TaskHlp.h"
 #include "remote/CHYXProxy.h"
 #include "remote/CSkyvaneConnector.h"
 #include "remote/EdgeSettings.h"
+#include "sounders/CGuiConfigSettings.h"
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
 
@@ -66,13 +68,6 @@ const QByteArray FarewellSentence("$ORHYX,24,\n\r");
 const QString DatabaseErrorText = QStringLiteral("Database error. Corvane terminates.");
 const QString CcuRunningText = QStringLiteral("CCU is already running, no new CCU is started!");
 const QString HttpRunningText = QStringLiteral("HTTP is already running, no new HTTP is started!");
-
-// The suite's settings files live in the suite data folder, joined with the
-// pattern the suite uses; separators are ours.
-QString guiIniPath()
-{
-    return platform::suiteDataFolder() + QStringLiteral("gui.ini");
-}
 
 } // namespace
 
@@ -401,7 +396,7 @@ bool CCorvane::setUpRemoteOperations()
     LOG4CPLUS_DEBUG(m_logger, LOG4CPLUS_TEXT("Set vessel topic..."));
     const QString vesselTopic = remote::readVesselTopicId(edgeSettings);
     if (!vesselTopic.isEmpty()) {
-        QSettings gui(guiIniPath(), QSettings::IniFormat);
+        QSettings gui(guiIniPath(), platform::checkedIniFormat());
         gui.beginGroup(QStringLiteral("REMOTESETTINGS"));
         gui.setValue(QStringLiteral("Vessel_ID"), vesselTopic);
         gui.endGroup();
@@ -436,7 +431,7 @@ bool CCorvane::setUpRemoteOperations()
 
 void CCorvane::applyDecimationSettings()
 {
-    QSettings gui(guiIniPath(), QSettings::IniFormat);
+    QSettings gui(guiIniPath(), platform::checkedIniFormat());
     gui.beginGroup(QStringLiteral("DECIMATIONS"));
     const auto seconds = [&gui](const char *key, int fallback) {
         return gui.value(QLatin1String(key), fallback).toInt();

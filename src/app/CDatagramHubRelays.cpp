@@ -3,6 +3,7 @@
 #include "app/CDatagramHub.h"
 
 #include "app/IDatagramDistStore.h"
+#include "platform/SettingsIniFormat.h"
 #include "platform/Clock.h"
 #include "protocol/HubSentences.h"
 #include "protocol/Sentence.h"
@@ -210,7 +211,7 @@ void CDatagramHub::writeDecimation(const QString &key, int value)
 {
     if (m_guiIniPath.isEmpty())
         return;
-    QSettings settings(m_guiIniPath, QSettings::IniFormat);
+    QSettings settings(m_guiIniPath, platform::checkedIniFormat());
     settings.beginGroup(QStringLiteral("DECIMATIONS"));
     settings.setValue(key, value);
     settings.endGroup();

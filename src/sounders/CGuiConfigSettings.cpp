@@ -1,5 +1,6 @@
 #include "sounders/CGuiConfigSettings.h"
 
+#include "platform/SettingsIniFormat.h"
 #include "platform/DataFolders.h"
 
 #include <QSettings>
@@ -15,7 +16,7 @@ QString readGuiSetting(const QString &iniPath, const QString &group, const QStri
 {
     if (iniPath.isEmpty())
         return {};
-    const QSettings settings(iniPath, QSettings::IniFormat);
+    const QSettings settings(iniPath, platform::checkedIniFormat());
     const QVariant value = settings.value(group + QLatin1Char('/') + key);
     // An unquoted value with commas reads as a list; the text is what was written.
     if (value.type() == QVariant::StringList)

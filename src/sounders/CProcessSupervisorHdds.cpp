@@ -2,6 +2,7 @@
 #include "sounders/CProcessSupervisor.h"
 
 #include "db/CDBoperations.h"
+#include "platform/SettingsIniFormat.h"
 #include "platform/DataFolders.h"
 #include "platform/ProcessTable.h"
 #include "protocol/DatagramSender.h"
@@ -35,7 +36,7 @@ log4cplus::Logger logger()
 
 int readGridEngineType(const QString &guiIniPath)
 {
-    QSettings gui(guiIniPath, QSettings::IniFormat);
+    QSettings gui(guiIniPath, platform::checkedIniFormat());
     const QString key = QStringLiteral("RUNTIME/GRIDENGINE");
     if (!gui.contains(key)) {
         gui.setValue(key, 1);

@@ -1,7 +1,7 @@
 #include "survey/CSurveyData.h"
 
 #include "platform/DataFolders.h"
-#include "survey/SettingsIniFormat.h"
+#include "platform/SettingsIniFormat.h"
 #include "survey/SurveyInfoKeys.h"
 #include "survey/SurveyNames.h"
 
@@ -27,7 +27,7 @@ QString commonKey(QLatin1String key)
 
 std::unique_ptr<QSettings> openSettings(const QString &filePath)
 {
-    auto settings = std::make_unique<QSettings>(filePath, checkedIniFormat());
+    auto settings = std::make_unique<QSettings>(filePath, platform::checkedIniFormat());
     settings->setAtomicSyncRequired(true);
     return settings;
 }

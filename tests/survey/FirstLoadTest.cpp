@@ -1,5 +1,5 @@
 #include "survey/CSurveyData.h"
-#include "survey/SettingsIniFormat.h"
+#include "platform/SettingsIniFormat.h"
 
 #include "SurveyFixture.h"
 
@@ -19,7 +19,7 @@ TEST_F(FirstLoad, TheFirstLoadOfTheProcessWritesEveryKeyAndLaterLoadsDoNot)
     CSurveyData first(settingsFile());
     first.loadSounderSettings(QStringLiteral("XJ1810_2"));
 
-    const QSettings::SettingsMap stored = survey::parseIniSettings(settingsText());
+    const QSettings::SettingsMap stored = platform::parseIniSettings(settingsText());
     EXPECT_EQ(stored.value(QStringLiteral("Common/RawDataRoot")).toString(), QStringLiteral("C:/hyxdata/raw/"));
     EXPECT_EQ(stored.value(QStringLiteral("Common/RawFileNameStructure")).toString(),
               QStringLiteral("CNT _ YEAR MONTH DAY _ HOUR MIN SEC"));

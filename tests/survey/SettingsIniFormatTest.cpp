@@ -1,4 +1,4 @@
-#include "survey/SettingsIniFormat.h"
+#include "platform/SettingsIniFormat.h"
 
 #include "SurveyFixture.h"
 
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-using survey::formatIniSettings;
-using survey::parseIniSettings;
+using platform::formatIniSettings;
+using platform::parseIniSettings;
 
 namespace {
 

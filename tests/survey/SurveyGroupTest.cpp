@@ -1,5 +1,5 @@
 #include "survey/CSurveyData.h"
-#include "survey/SettingsIniFormat.h"
+#include "platform/SettingsIniFormat.h"
 #include "survey/SurveyNames.h"
 
 #include "SurveyFixture.h"
@@ -13,7 +13,7 @@ const QString Group = QStringLiteral("XJ2040_1187");
 class SurveyGroup : public SurveyFixture
 {
 protected:
-    QVariant stored(const QString &key) const { return survey::parseIniSettings(settingsText()).value(key); }
+    QVariant stored(const QString &key) const { return platform::parseIniSettings(settingsText()).value(key); }
     QVariant storedInGroup(const char *key) const { return stored(Group + QLatin1Char('/') + QLatin1String(key)); }
 };
 

@@ -1,5 +1,5 @@
 #include "survey/CSurveyData.h"
-#include "survey/SettingsIniFormat.h"
+#include "platform/SettingsIniFormat.h"
 
 #include "SurveyFixture.h"
 #include "support/EnvironmentGuard.h"
@@ -20,7 +20,7 @@ class SurveyStore : public SurveyFixture
 protected:
     QVariant storedValue(const QString &key) const
     {
-        return survey::parseIniSettings(settingsText()).value(key);
+        return platform::parseIniSettings(settingsText()).value(key);
     }
 };
 

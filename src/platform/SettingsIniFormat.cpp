@@ -1,4 +1,4 @@
-#include "survey/SettingsIniFormat.h"
+#include "platform/SettingsIniFormat.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTextCodec>
 
-namespace survey {
+namespace platform {
 
 namespace {
 
@@ -470,4 +470,4 @@ QSettings::SettingsMap parseIniSettings(const QByteArray &rawText)
     return settings;
 }
 
-} // namespace survey
+} // namespace platform

@@ -11,7 +11,7 @@
 // the truncated text over the good file. This writer makes sure every byte
 // reached the temporary file; otherwise QSettings keeps the old file, reports
 // QSettings::AccessError and keeps the change for its next sync.
-namespace survey {
+namespace platform {
 
 QSettings::Format checkedIniFormat();
 
@@ -28,4 +28,4 @@ QByteArray formatIniSettings(const QSettings::SettingsMap &settings);
 // valid UTF-8. Lines that are neither a section nor key=value are skipped.
 QSettings::SettingsMap parseIniSettings(const QByteArray &text);
 
-} // namespace survey
+} // namespace platform
