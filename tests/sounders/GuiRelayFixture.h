@@ -5,8 +5,7 @@
 // survey store, a recording sender for the network, a manual clock, and a
 // recording remote file collector behind the real facade.
 
-#include "db/DbSuiteFolder.h"
-#include "support/StderrCapture.h"
+#include "SounderPartsFixture.h"
 
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
@@ -46,7 +45,7 @@ public:
     void sendData(const QString &, const QString &, const QByteArray &) override {}
 };
 
-class GuiRelayTest : public DbTest
+class GuiRelayTest : public SounderPartsTest
 {
 protected:
     static constexpr std::uint16_t OperatorGui = 25035;
@@ -54,21 +53,9 @@ protected:
 
     void SetUp() override
     {
-        DbTest::SetUp();
+        SounderPartsTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Each case starts from the database's tokens, not an earlier case's cache.
-        const QFileInfo cache(QString::fromStdString(CGetToken::Files::standard().cache));
-        for (const QString &name : cache.dir().entryList({cache.fileName() + QLatin1Char('*')}, QDir::Files))
-            cache.dir().remove(name);
-        m_db = std::make_unique<CDBoperations>("Corvane");
-        {
-            CStderrCapture quiet;
-            ASSERT_EQ(m_db->connect("OHYXDB", "hyxuser", "quenby5"), 0);
-        }
-        m_tokens = std::make_unique<CGetToken>(CGetToken::Files::standard());
-        m_map = std::make_unique<CSounderStatusMap>(*m_db);
-        m_relays = std::make_unique<CRelaySenders>(sender, nullptr, nullptr);
         m_survey = std::make_unique<CSurveyData>(m_dir.filePath("SurveyInfo.ini"));
         CHYXProxy::instance(0)->setSkyvaneConnector(collector);
     }
@@ -78,11 +65,7 @@ protected:
         CHYXProxy::instance(0)->setSkyvaneConnector({});
         m_update.reset();
         m_survey.reset();
-        m_relays.reset();
-        m_map.reset();
-        m_tokens.reset();
-        m_db.reset();
-        setProcessActiveSounder({});
+        SounderPartsTest::TearDown();
     }
 
     CMainAppUpdate &make(int remoteMode = 0, CHYXProxy *proxy = CHYXProxy::instance(0))
@@ -164,18 +147,11 @@ protected:
     CRelaySenders &relays() { return *m_relays; }
     CMainAppUpdate &updater() { return *m_update; }
 
-    RecordingSender sender;
-    ManualClock clock;
     std::shared_ptr<RecordingCollector> collector = std::make_shared<RecordingCollector>();
     std::map<QString, CMcastCache::tagEntry> mcast;
     std::vector<QString> askedKeys;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<CDBoperations> m_db;
-    std::unique_ptr<CGetToken> m_tokens;
-    std::unique_ptr<CSounderStatusMap> m_map;
-    std::unique_ptr<CRelaySenders> m_relays;
     std::unique_ptr<CSurveyData> m_survey;
     std::unique_ptr<CMainAppUpdate> m_update;
 };

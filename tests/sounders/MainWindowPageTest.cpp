@@ -3,8 +3,7 @@
 // back by the main-window update. Against a real database made by
 // scripts/make-suite-folder.sh (the label texts), the real status map, relays,
 // survey store and update, and a recording sender for the network.
-#include "db/DbSuiteFolder.h"
-#include "support/StderrCapture.h"
+#include "SounderPartsFixture.h"
 
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
@@ -49,26 +48,14 @@ std::string flagsOf(const std::string &page, const char *id)
     return e.enabled + " " + e.show + " " + e.status;
 }
 
-class MainWindowPageTest : public DbTest
+class MainWindowPageTest : public SounderPartsTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SounderPartsTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Each case starts from the database's tokens, not an earlier case's cache.
-        const QFileInfo cache(QString::fromStdString(CGetToken::Files::standard().cache));
-        for (const QString &name : cache.dir().entryList({cache.fileName() + QLatin1Char('*')}, QDir::Files))
-            cache.dir().remove(name);
-        m_db = std::make_unique<CDBoperations>("Corvane");
-        {
-            CStderrCapture quiet;
-            ASSERT_EQ(m_db->connect("OHYXDB", "hyxuser", "quenby5"), 0);
-        }
-        m_tokens = std::make_unique<CGetToken>(CGetToken::Files::standard());
-        m_map = std::make_unique<CSounderStatusMap>(*m_db);
-        m_relays = std::make_unique<CRelaySenders>(sender, nullptr, nullptr);
         writeSurveyInfo("[Common]\nRawDataRoot=C:/hyxdata/raw/\nGridDataRoot=C:/hyxdata/grids/\n"
                         "[XJ3020_7]\nCurrentSurvey=S1\nPreviousSurveys=S0:12, S1:3\nCurrLine=7\n");
         m_survey = std::make_unique<CSurveyData>(surveyFile());
@@ -85,11 +72,7 @@ protected:
         m_page.reset();
         m_update.reset();
         m_survey.reset();
-        m_relays.reset();
-        m_map.reset();
-        m_tokens.reset();
-        m_db.reset();
-        setProcessActiveSounder({});
+        SounderPartsTest::TearDown();
     }
 
     tagSESounderStat &addSounder(const char *name, int type, int serial)
@@ -117,16 +100,9 @@ protected:
     CMainAppUpdate &updater() { return *m_update; }
     CMainWindowPage &page() { return *m_page; }
 
-    RecordingSender sender;
-    ManualClock clock;
     int lastKey = -1;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<CDBoperations> m_db;
-    std::unique_ptr<CGetToken> m_tokens;
-    std::unique_ptr<CSounderStatusMap> m_map;
-    std::unique_ptr<CRelaySenders> m_relays;
     std::unique_ptr<CSurveyData> m_survey;
     std::unique_ptr<CMainAppUpdate> m_update;
     std::unique_ptr<CMainWindowPage> m_page;
