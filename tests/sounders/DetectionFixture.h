@@ -5,8 +5,7 @@
 // recording sender in place of the network. The hooks of the rest of the page
 // interface record what they are asked.
 
-#include "db/DbSuiteFolder.h"
-#include "support/StderrCapture.h"
+#include "SounderPartsFixture.h"
 
 #include "corvane-sim/SimSentences.h"
 #include "db/CDBoperations.h"
@@ -25,7 +24,7 @@
 #include <string>
 #include <vector>
 
-class DetectionTest : public DbTest
+class DetectionTest : public SounderPartsTest
 {
 protected:
     static constexpr std::uint16_t Ccu = 4001;
@@ -42,39 +41,21 @@ protected:
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
         application();
         env.set("QT_QPA_PLATFORM", "offscreen");
         for (const char *name : {"SKIPPUTST", "GUIREPORT", "userdomain"})
             env.unset(name);
-        // The token cache lives beside the database, which the suite's reset
-        // leaves alone: start each case from the database's tokens.
-        const QFileInfo cache(QString::fromStdString(CGetToken::Files::standard().cache));
-        for (const QString &name : cache.dir().entryList({cache.fileName() + QLatin1Char('*')}, QDir::Files))
-            cache.dir().remove(name);
-
-        m_db = std::make_unique<CDBoperations>("Corvane");
-        {
-            CStderrCapture quiet;
-            ASSERT_EQ(m_db->connect("OHYXDB", "hyxuser", "quenby5"), 0);
-        }
+        SounderPartsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_db->hasDirectHandle());
-        m_tokens = std::make_unique<CGetToken>(CGetToken::Files::standard());
-        m_map = std::make_unique<CSounderStatusMap>(*m_db);
-        m_relays = std::make_unique<CRelaySenders>(sender, nullptr, nullptr);
         m_detection = std::make_unique<CSounderDetection>(*m_map, *m_relays, *m_db, *m_tokens, recordingHooks());
     }
 
     void TearDown() override
     {
         m_detection.reset();
-        m_relays.reset();
-        m_map.reset();
-        m_tokens.reset();
-        m_db.reset();
-        setProcessActiveSounder({});
+        SounderPartsTest::TearDown();
     }
 
     // Timers need an application object, though none fires in these tests.
@@ -156,7 +137,6 @@ protected:
     CGetToken &tokens() { return *m_tokens; }
     CDBoperations &db() { return *m_db; }
 
-    RecordingSender sender;
     CEnvironmentGuard env;
     std::vector<QString> messages;
     std::vector<QString> alerts;
@@ -169,9 +149,5 @@ protected:
     int lineCounterStops = 0;
 
 private:
-    std::unique_ptr<CDBoperations> m_db;
-    std::unique_ptr<CGetToken> m_tokens;
-    std::unique_ptr<CSounderStatusMap> m_map;
-    std::unique_ptr<CRelaySenders> m_relays;
     std::unique_ptr<CSounderDetection> m_detection;
 };
