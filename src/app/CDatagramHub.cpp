@@ -1,5 +1,7 @@
 #include "app/CDatagramHub.h"
 
+#include "app/HubText.h"
+
 #include "logging/CFxLogTrace.h"
 #include "logging/TraceCategories.h"
 #include "platform/Clock.h"
@@ -24,11 +26,6 @@ namespace {
 
 constexpr std::uint16_t PuAddressPort = 5055;
 constexpr int UnchangedListLimit = 10;
-
-std::string_view bytesOf(const QByteArray &datagram)
-{
-    return std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size()));
-}
 
 // The datagram as the 8-bit text the suite's sentences are.
 QString textOf(const QByteArray &datagram)
@@ -60,15 +57,6 @@ void trace(std::uint8_t bits, const QString &line)
 log4cplus::Logger executiveLogger()
 {
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CCorvane"));
-}
-
-QString trimmedField(const QByteArray &datagram, std::size_t index)
-{
-    const std::optional<std::string> field = protocol::sentenceField(bytesOf(datagram), index);
-    if (!field)
-        return QString();
-    const std::string_view trimmed = protocol::trimBlanks(*field);
-    return QString::fromLatin1(trimmed.data(), static_cast<int>(trimmed.size()));
 }
 
 } // namespace
@@ -283,7 +271,7 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
             {152, QStringLiteral("ATH_STATUS")}, {157, QStringLiteral("PPP_STATUS")},
             {162, QStringLiteral("RTCM_STATUS")}, {172, QStringLiteral("SRH_STATUS")},
             {182, QStringLiteral("OMB_STATUS")}, {183, QStringLiteral("SPO_STATUS")}};
-        m_page.sendStatusItem(keys.value(id), trimmedField(datagram, 2), 0);
+        m_page.sendStatusItem(keys.value(id), fieldText(protocol::splitFields(bytesOf(datagram)), 2), 0);
         return;
     }
     case 354:

@@ -2,6 +2,8 @@
 // (471), the edge relays (812 to 818) and the decimation settings (816).
 #include "app/CDatagramHub.h"
 
+#include "app/HubText.h"
+
 #include "app/IDatagramDistStore.h"
 #include "platform/SettingsIniFormat.h"
 #include "platform/Clock.h"
@@ -24,19 +26,6 @@ namespace {
 
 constexpr std::uint16_t DistributionAnswerPort = 35050;
 constexpr int DistributionEdgeType = 6;
-
-std::string_view bytesOf(const QByteArray &datagram)
-{
-    return std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size()));
-}
-
-QString fieldText(const std::vector<std::string> &fields, std::size_t index)
-{
-    if (index >= fields.size())
-        return QString();
-    const std::string_view trimmed = protocol::trimBlanks(fields[index]);
-    return QString::fromLatin1(trimmed.data(), static_cast<int>(trimmed.size()));
-}
 
 std::optional<int> toInt(const QString &text)
 {
