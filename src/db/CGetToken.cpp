@@ -114,19 +114,33 @@ bool CGetToken::readJsonLocked()
 {
     qDebug("Read json file");
     try {
-        const QString path = QFile::decodeName(m_files.cache.c_str());
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        bool unchanged = false;
+        QByteArray bytes;
+        if (!m_cacheFile.read(m_files.cache, unchanged, bytes)) {
             qWarning("Couldn't open file.");
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        file.close();
+        if (unchanged) {
+            // The version whose tokens the map holds: nothing to parse.
+            {
+                std::lock_guard<std::mutex> guard(m_mapMutex);
+                if (!m_tokens.empty()) {
+                    qDebug("CGetToken - read OK");
+                    return true;
+                }
+            }
+            m_cacheFile.forget();
+            if (!m_cacheFile.read(m_files.cache, unchanged, bytes)) {
+                qWarning("Couldn't open file.");
+                return false;
+            }
+        }
 
         TokenMap found;
         if (!tokencache::decode(bytes, found)) {
             qWarning("CGetToken - isObject is false");
-            QFile::remove(path);
+            m_cacheFile.forget();
+            QFile::remove(QFile::decodeName(m_files.cache.c_str()));
             return false;
         }
         bool empty;
@@ -136,9 +150,11 @@ bool CGetToken::readJsonLocked()
             empty = m_tokens.empty();
         }
         if (empty) {
+            m_cacheFile.forget();
             qDebug("token size is 0");
             return false;
         }
+        m_cacheFile.accept();
         qDebug("CGetToken - read OK");
         return true;
     } catch (const std::exception &error) {
@@ -146,6 +162,7 @@ bool CGetToken::readJsonLocked()
     } catch (...) {
         qDebug("Unknown exception");
     }
+    m_cacheFile.forget();
     return false;
 }
 
@@ -193,6 +210,7 @@ bool CGetToken::refreshLocked()
         return false;
     std::lock_guard<std::mutex> guard(m_mapMutex);
     m_tokens = std::move(found);
+    m_cacheFile.forget();
     return true;
 }
 
@@ -263,6 +281,7 @@ int CGetToken::changeExisting(const std::string &name, int type, const TokenValu
             token->second.intValue = value.intValue;
             token->second.stringValue = value.stringValue;
             changed = m_tokens;
+            m_cacheFile.forget();
             found = true;
         }
     }
@@ -300,6 +319,7 @@ int CGetToken::store(const std::string &name, const TokenValue &value)
         std::lock_guard<std::mutex> guard(m_mapMutex);
         m_tokens[name] = value;
         changed = m_tokens;
+        m_cacheFile.forget();
     }
     qDebug().noquote() << QStringLiteral("Add token ") + text(name);
     if (!lock.held())

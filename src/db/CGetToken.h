@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/CTokenCacheFile.h"
 #include "db/TokenRecords.h"
 
 #include <cstdio>
@@ -9,8 +10,9 @@
 // The token store: the suite's named configuration values, kept in the cache
 // file "HYXTokens.json" that all suite processes share. The cache is built
 // from the system database by the first process that finds it missing; every
-// lookup re-reads it under the token lock (CGetTokenLock), so a value another
+// lookup looks at it under the token lock (CGetTokenLock), so a value another
 // process saved is seen at the next lookup, and every change writes it back.
+// A cache file that is still the version last read is not parsed again.
 // Changes touch the cache only, never the database rows.
 //
 // Tokens that are looked up and not found are appended to the missing-token
@@ -108,4 +110,6 @@ private:
     // itself, which lookups of several threads replace and read.
     mutable std::mutex m_mapMutex;
     TokenMap m_tokens;
+    // The version of the cache file the map was read from, while it is.
+    CTokenCacheFile m_cacheFile;
 };

@@ -125,6 +125,7 @@ int CGetToken::loadAllTokens()
 
             std::lock_guard<std::mutex> guard(m_mapMutex);
             m_tokens[name] = std::move(token);
+            m_cacheFile.forget();
         }
     }
     std::lock_guard<std::mutex> guard(m_mapMutex);

@@ -13,6 +13,7 @@ corvane_test(db_token_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenStoreTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenSharingTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenLookupTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/TokenCacheFileTest.cpp
   LIBS
     corvane_db
     corvane_testsupport

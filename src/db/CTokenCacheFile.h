@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <mutex>
+#include <string>
+
+// Tells whether the token cache file is still the version whose tokens the
+// store holds, so that an unchanged cache is not read and parsed again on
+// every lookup, while another process's save is still seen at the next one.
+//
+// Writers replace the cache by rename, so a new version is a new file. The
+// accepted version's handle stays open: its inode cannot be freed and handed
+// to a later version, so device and inode name the version. Size and change
+// times catch a writer that rewrites the file in place; a version read while
+// it was still young enough for such a rewrite to keep the same coarse file
+// time is not trusted and is read again next time.
+//
+// Callers hold the token lock; the object guards itself as well, because a
+// change of the store's map forgets the version even when the lock failed.
+class CTokenCacheFile
+{
+public:
+    // File times come from the kernel's coarse clock, which lags the fine one
+    // by up to a tick (10 ms at the slowest common rate); twice that leaves no
+    // doubt that a later write gets a later time.
+    static constexpr long long YoungNs = 20'000'000;
+
+    explicit CTokenCacheFile(long long youngNs = YoungNs) : m_youngNs(youngNs) {}
+    ~CTokenCacheFile();
+
+    CTokenCacheFile(const CTokenCacheFile &) = delete;
+    CTokenCacheFile &operator=(const CTokenCacheFile &) = delete;
+
+    // False when the file cannot be opened or read. Otherwise true; unchanged
+    // when it is the accepted version, else bytes hold the whole file.
+    bool read(const std::string &path, bool &unchanged, QByteArray &bytes);
+    // The store now holds the tokens of the bytes the last read gave.
+    void accept();
+    // The store's tokens no longer match any version of the file.
+    void forget();
+
+    struct tagVersion
+    {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedNs = 0;
+        long long changedNs = 0;
+
+        bool operator==(const tagVersion &other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size
+                && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+        }
+    };
+
+private:
+    static void closeHandle(int &fd);
+
+    const long long m_youngNs;
+    std::mutex m_mutex;
+    int m_acceptedFd = -1;
+    tagVersion m_accepted;
+    int m_readFd = -1;
+    tagVersion m_read;
+    bool m_readTrusted = false;
+};
