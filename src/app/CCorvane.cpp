@@ -2,6 +2,7 @@
 
 #include "app/CDatagramDistDb.h"
 #include "app/CDatagramHub.h"
+#include "app/CUdpInput.h"
 #include "app/CUdpSender.h"
 #include "app/OperatorBox.h"
 #include "app/QuitSignals.h"
@@ -42,7 +43,6 @@
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -316,10 +316,13 @@ void CCorvane::clearStaleProcesses()
 
 void CCorvane::bindInputSocket()
 {
-    m_inputSocket = new QUdpSocket(this);
-    if (m_inputSocket->bind(QHostAddress::Any, InputPort)) {
+    m_inputSocket = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
+        processTheDatagram(datagram, sender);
+    }, this);
+    if (m_inputSocket->bind(InputPort)) {
         qDebug() << "Waiting for data on UDP port " << InputPort;
-        connect(m_inputSocket, &QUdpSocket::readyRead, this, &CCorvane::readPendingInputDatagrams);
+        qDebug() << "Receive buffer of UDP port" << InputPort << ":" << m_inputSocket->grantedReceiveBuffer()
+                 << "bytes";
     } else {
         qWarning() << "Failed to bind udp port" << InputPort << m_inputSocket->errorString();
     }
@@ -327,10 +330,12 @@ void CCorvane::bindInputSocket()
 
 void CCorvane::bindCcuSocket()
 {
-    m_ccuSocket = new QUdpSocket(this);
-    if (m_ccuSocket->bind(QHostAddress::Any, CcuPort, QAbstractSocket::ReuseAddressHint)) {
+    m_ccuSocket = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
+        processTheDatagram(datagram, sender);
+    }, this);
+    if (m_ccuSocket->bind(CcuPort)) {
         qDebug() << "Waiting for data on CCU UDP port " << CcuPort;
-        connect(m_ccuSocket, &QUdpSocket::readyRead, this, &CCorvane::readPendingCCUDatagrams);
+        qDebug() << "Receive buffer of UDP port" << CcuPort << ":" << m_ccuSocket->grantedReceiveBuffer() << "bytes";
     } else {
         qWarning() << "Failed to bind udp port" << CcuPort << m_ccuSocket->errorString();
     }
@@ -473,30 +478,14 @@ void CCorvane::processTheDatagram(const QByteArray &datagram, const QHostAddress
 
 void CCorvane::readPendingInputDatagrams()
 {
-    while (m_inputSocket->hasPendingDatagrams()) {
-        QByteArray datagram;
-        datagram.resize(static_cast<int>(qMax<qint64>(0, m_inputSocket->pendingDatagramSize())));
-        QHostAddress sender;
-        const qint64 read = m_inputSocket->readDatagram(datagram.data(), datagram.size(), &sender);
-        if (read < 0)
-            continue;
-        datagram.resize(static_cast<int>(read));
-        processTheDatagram(datagram, sender);
-    }
+    if (m_inputSocket)
+        m_inputSocket->readPending();
 }
 
 void CCorvane::readPendingCCUDatagrams()
 {
-    while (m_ccuSocket->hasPendingDatagrams()) {
-        QByteArray datagram;
-        datagram.resize(static_cast<int>(qMax<qint64>(0, m_ccuSocket->pendingDatagramSize())));
-        QHostAddress sender;
-        const qint64 read = m_ccuSocket->readDatagram(datagram.data(), datagram.size(), &sender);
-        if (read <= 0)
-            continue;
-        datagram.resize(static_cast<int>(read));
-        processTheDatagram(datagram, sender);
-    }
+    if (m_ccuSocket)
+        m_ccuSocket->readPending();
 }
 
 void CCorvane::StartScanning()

@@ -20,11 +20,11 @@ class CHyxWebInterface;
 class CHYXProxy;
 class CQuitSignals;
 class CRoleLock;
+class CUdpInput;
 class CUdpSender;
 class CWatchDogInterface;
 class QPlainTextEdit;
 class QTimer;
-class QUdpSocket;
 
 // The role locks the process creates before anything else; the executive
 // reads which of them another process already held.
@@ -104,9 +104,9 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     bool m_ccuLinked = false;
     QPlainTextEdit *m_debugText = nullptr;
-    QUdpSocket *m_inputSocket = nullptr;
+    CUdpInput *m_inputSocket = nullptr;
     std::unique_ptr<CUdpSender> m_outputSocket;
-    QUdpSocket *m_ccuSocket = nullptr;
+    CUdpInput *m_ccuSocket = nullptr;
     QHostAddress m_ccuAddress;
     std::uint16_t m_ccuPort = 4001;
     QHostAddress m_mainGuiAddress;

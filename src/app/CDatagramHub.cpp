@@ -80,7 +80,7 @@ void CDatagramHub::send(const QByteArray &bytes, const QString &host, std::uint1
 
 void CDatagramHub::relayToCcu(const QByteArray &datagram)
 {
-    send(datagram, m_endpoints.ccuHost, m_endpoints.ccuPort);
+    m_sender.sendDatagram(bytesOf(datagram), m_ccuHostText, m_endpoints.ccuPort);
 }
 
 void CDatagramHub::reportError(int code, std::uint8_t bits, const char *prefix)

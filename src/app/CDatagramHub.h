@@ -43,7 +43,11 @@ public:
     CDatagramHub(IDatagramSender &sender, IPageInterface &page, const IClock &clock,
                  IDatagramDistStore *distStore, CHYXProxy *proxy, QObject *parent = nullptr);
 
-    void setEndpoints(const tagEndpoints &endpoints) { m_endpoints = endpoints; }
+    void setEndpoints(const tagEndpoints &endpoints)
+    {
+        m_endpoints = endpoints;
+        m_ccuHostText = endpoints.ccuHost.toStdString();
+    }
     // Set by the start-up once the database version was read; sentences 12 and
     // 39 are ignored while it is clear.
     void setDatabaseAvailable(bool available) { m_databaseAvailable = available; }
@@ -92,6 +96,9 @@ private:
     IDatagramDistStore *m_distStore;
     CHYXProxy *m_proxy;
     tagEndpoints m_endpoints;
+    // The CCU's host as the sender takes it, made once: relays to the CCU
+    // are the hot path.
+    std::string m_ccuHostText = tagEndpoints().ccuHost.toStdString();
     bool m_databaseAvailable = false;
     QString m_guiIniPath;
     std::uint8_t m_debugMask = 0;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QSocketNotifier;
+
+// One of the executive's input ports: a UDP socket bound on every address,
+// read on the GUI thread. Bursts from the suite (a processing unit's lists,
+// a replayed survey) must not overflow the kernel's queue while the event
+// loop is busy elsewhere, so the socket asks for a large receive buffer and
+// each readiness drains what is pending. The datagram handed to the handler
+// lives in one reused buffer: a handler that keeps it must copy it (a
+// QByteArray copy does that by itself).
+class CUdpInput : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(const QByteArray &datagram, const QHostAddress &sender)>;
+
+    // Enough for about a second of small sentences at the highest rate the
+    // suite sends; the kernel may grant less (see grantedReceiveBuffer).
+    static constexpr int WantedReceiveBuffer = 8 * 1024 * 1024;
+    // Datagrams read in one go before the event loop gets its turn again:
+    // the other input port and the timers must not starve under a flood.
+    static constexpr int DrainLimit = 4096;
+
+    explicit CUdpInput(Handler handler, QObject *parent = nullptr);
+    ~CUdpInput() override;
+
+    // Binds port (0: any free one) on every IPv6 and IPv4 address, allowing
+    // the address to be reused as the suite's other sockets on it do, and
+    // asks for receiveBuffer bytes of receive buffer. False with
+    // errorString() when the socket cannot be made or bound.
+    bool bind(std::uint16_t port, int receiveBuffer = WantedReceiveBuffer);
+
+    std::uint16_t localPort() const { return m_port; }
+    // The receive buffer the kernel granted, in its own accounting (Linux
+    // reports twice the payload bytes asked for).
+    int grantedReceiveBuffer() const { return m_granted; }
+    QString errorString() const { return m_error; }
+
+    // Reads and hands on what is pending (the socket's readiness calls it).
+    void readPending();
+    // Stops reading and releases the port.
+    void close();
+
+private:
+    void fail(const char *what);
+
+    Handler m_handler;
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+    int m_granted = 0;
+    QString m_error;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_buffer;
+    QHostAddress m_sender;
+};

@@ -1,0 +1,114 @@
+// The executive's input and output sockets over real loopback UDP, on ports
+// the kernel picks.
+#include "app/CUdpInput.h"
+#include "app/CUdpSender.h"
+
+#include "support/MessageCapture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct tagArrival
+{
+    QByteArray datagram;
+    QHostAddress sender;
+};
+
+class UdpInputTest : public ::testing::Test
+{
+protected:
+    // The event loop the socket's readiness needs.
+    int m_argc = 1;
+    char m_name[8] = "tests";
+    char *m_argv[2] = {m_name, nullptr};
+    QCoreApplication m_application{m_argc, m_argv};
+
+    std::vector<tagArrival> m_arrivals;
+    CUdpInput m_input{[this](const QByteArray &datagram, const QHostAddress &sender) {
+        m_arrivals.push_back({datagram, sender});
+    }};
+
+    // Runs the event loop until count datagrams are in, or a generous while.
+    void waitFor(std::size_t count)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (m_arrivals.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+};
+
+} // namespace
+
+// A burst larger than the kernel's default queue holds arrives whole and in
+// order once the loop gets its turn, each datagram intact although they were
+// all read through one buffer.
+TEST_F(UdpInputTest, ABurstWhileTheLoopIsBusyArrivesWhole)
+{
+    ASSERT_TRUE(m_input.bind(0)) << m_input.errorString().toStdString();
+    constexpr int Burst = 5000;
+    // Small datagrams cost the queue about a kilobyte each in the kernel's
+    // accounting; without the privilege to raise its limit the buffer stays
+    // at the system's maximum, which cannot hold the burst.
+    if (::geteuid() != 0 && m_input.grantedReceiveBuffer() < Burst * 2048)
+        GTEST_SKIP() << "receive buffer granted: " << m_input.grantedReceiveBuffer()
+                     << " bytes; raising it needs root or a larger net.core.rmem_max";
+    ASSERT_GE(m_input.grantedReceiveBuffer(), Burst * 2048);
+
+    CUdpSender sender;
+    for (int i = 0; i < Burst; ++i)
+        sender.sendDatagram("$ORHYX,71," + std::to_string(i) + ",\n\r", "127.0.0.1", m_input.localPort());
+    waitFor(Burst);
+
+    ASSERT_EQ(m_arrivals.size(), std::size_t(Burst));
+    for (int i = 0; i < Burst; ++i) {
+        ASSERT_EQ(m_arrivals[std::size_t(i)].datagram, QByteArray("$ORHYX,71,") + QByteArray::number(i) + ",\n\r");
+        ASSERT_EQ(m_arrivals[std::size_t(i)].sender, QHostAddress(QHostAddress::LocalHost))
+            << "an IPv4 peer is reported by its plain address";
+    }
+}
+
+TEST_F(UdpInputTest, EveryDatagramArrivesWithItsSenderAndNothingElse)
+{
+    ASSERT_TRUE(m_input.bind(0)) << m_input.errorString().toStdString();
+    EXPECT_GT(m_input.grantedReceiveBuffer(), 0);
+
+    CUdpSender sender;
+    const std::string largest(65507, 'x'); // the most an IPv4 datagram carries
+    sender.sendDatagram("", "127.0.0.1", m_input.localPort()); // says nothing: not handed on
+    sender.sendDatagram(largest, "127.0.0.1", m_input.localPort());
+    sender.sendDatagram(std::string("a\0b", 3), "::1", m_input.localPort());
+    {
+        CMessageCapture messages;
+        sender.sendDatagram("lost", "ccu.local", m_input.localPort());
+        EXPECT_TRUE(messages.contains("Cannot send to ccu.local: not an address"));
+    }
+    sender.sendDatagram("last", "127.0.0.1", m_input.localPort());
+    waitFor(3);
+
+    ASSERT_EQ(m_arrivals.size(), 3u);
+    EXPECT_EQ(m_arrivals[0].datagram.toStdString(), largest);
+    EXPECT_EQ(m_arrivals[1].datagram, QByteArray("a\0b", 3));
+    EXPECT_EQ(m_arrivals[1].sender, QHostAddress(QHostAddress::LocalHostIPv6));
+    EXPECT_EQ(m_arrivals[2].datagram, "last");
+}
+
+TEST_F(UdpInputTest, ASecondBindIsRefusedAndAClosedInputGivesItsPortBack)
+{
+    ASSERT_TRUE(m_input.bind(0));
+    EXPECT_FALSE(m_input.bind(0)) << "bound once already";
+
+    CUdpInput first([](const QByteArray &, const QHostAddress &) {});
+    ASSERT_TRUE(first.bind(0));
+    first.close();
+    CUdpInput again([](const QByteArray &, const QHostAddress &) {});
+    EXPECT_TRUE(again.bind(first.localPort())) << "a closed input gives its port back";
+}
