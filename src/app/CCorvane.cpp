@@ -321,6 +321,7 @@ void CCorvane::bindInputSocket()
     }, this);
     if (m_inputSocket->bind(InputPort)) {
         qDebug() << "Waiting for data on UDP port " << InputPort;
+        connect(m_inputSocket, &CUdpInput::readyRead, this, &CCorvane::readPendingInputDatagrams);
         qDebug() << "Receive buffer of UDP port" << InputPort << ":" << m_inputSocket->grantedReceiveBuffer()
                  << "bytes";
     } else {
@@ -335,6 +336,7 @@ void CCorvane::bindCcuSocket()
     }, this);
     if (m_ccuSocket->bind(CcuPort)) {
         qDebug() << "Waiting for data on CCU UDP port " << CcuPort;
+        connect(m_ccuSocket, &CUdpInput::readyRead, this, &CCorvane::readPendingCCUDatagrams);
         qDebug() << "Receive buffer of UDP port" << CcuPort << ":" << m_ccuSocket->grantedReceiveBuffer() << "bytes";
     } else {
         qWarning() << "Failed to bind udp port" << CcuPort << m_ccuSocket->errorString();

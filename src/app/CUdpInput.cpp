@@ -98,7 +98,7 @@ bool CUdpInput::bind(std::uint16_t port, int receiveBuffer)
                           : reinterpret_cast<sockaddr_in *>(&address)->sin_port);
 
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &CUdpInput::readPending);
+    connect(m_notifier, &QSocketNotifier::activated, this, &CUdpInput::readyRead);
     return true;
 }
 

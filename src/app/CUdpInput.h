@@ -46,10 +46,14 @@ public:
     int grantedReceiveBuffer() const { return m_granted; }
     QString errorString() const { return m_error; }
 
-    // Reads and hands on what is pending (the socket's readiness calls it).
+    // Reads and hands on what is pending; the owner calls it on readyRead.
     void readPending();
     // Stops reading and releases the port.
     void close();
+
+signals:
+    // Datagrams are pending: once per readiness, not per datagram.
+    void readyRead();
 
 private:
     void fail(const char *what);

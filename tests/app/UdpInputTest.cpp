@@ -37,6 +37,8 @@ protected:
         m_arrivals.push_back({datagram, sender});
     }};
 
+    void SetUp() override { QObject::connect(&m_input, &CUdpInput::readyRead, &m_input, &CUdpInput::readPending); }
+
     // Runs the event loop until count datagrams are in, or a generous while.
     void waitFor(std::size_t count)
     {
