@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Builds and runs Corvane's benchmarks and prints one table:
+#   - the relay: sentence 71 sent to UDP port 14814 at fixed rates and
+#     received at the CCU port 4001, through the real program (-debug 0) and
+#     through a minimal C relay, rate by rate in turn in the same run; the
+#     throughput of both at saturation; Corvane with -debug 255 at 1,000 a second;
+#   - token lookups in a cache of 500 tokens, unchanged and changed between
+#     lookups by another store;
+#   - detection of a list of 32 processing units, new (registered) and known;
+#   - Corvane's resident memory after start and after the relay load.
+# Everything runs in network and process namespaces of its own (root needed),
+# on a fresh suite folder in which no CCU is installed, so that only the
+# benchmark's receiver owns port 4001.
+#
+# Usage: scripts/bench.sh
+# Environment:
+#   CORVANE_BUILD_DIR        the build folder (default build/)
+#   CORVANE_BENCH_SECONDS    seconds of load a relay row (default 5)
+#   CORVANE_BENCH_RATES      the paced rates (default "5000 20000 50000 100000")
+#   CORVANE_BENCH_KEEP=1     keeps the work folder (logs) and says where
+# Nothing here is a test: the figures are printed with the goals beside them,
+# never asserted.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+build=${CORVANE_BUILD_DIR:-$root/build}
+case "$build" in /*) ;; *) build="$(pwd -P)/$build" ;; esac
+# shellcheck source=../bench/bench-lib.sh
+. "$root/bench/bench-lib.sh"
+
+seconds=${CORVANE_BENCH_SECONDS:-5}
+rates=${CORVANE_BENCH_RATES:-5000 20000 50000 100000}
+# Sentences on their way at the most when measuring throughput: below what
+# the default receive buffer holds, so that neither relay loses any and the
+# figure is the relay's own speed.
+window=128
+minimal_port=14815
+
+if [ "${1:-}" != --inside ]; then
+  bench_configure
+  targets=(corvane corvane_minrelay corvane_relayload)
+  bench_has_target corvane_bench_store && targets+=(corvane_bench_store)
+  bench_build "${targets[@]}"
+  bench_enter_namespace
+fi
+
+work=$(mktemp -d /tmp/corvane-bench.XXXXXX)
+pids=()
+finish() {
+  local pid
+  for pid in "${pids[@]}"; do stop_pid "$pid"; done
+  if [ "${CORVANE_BENCH_KEEP:-0}" = 1 ]; then
+    echo "bench: logs kept in $work" >&2
+  else
+    rm -rf -- "$work"
+  fi
+}
+trap finish EXIT
+
+bench_suite_folder "$work"
+load() { "$build/bin/corvane_relayload" "$@"; }
+progress() { echo "bench: $*" >&2; }
+
+machine=$(machine_line)
+
+# Both relays run side by side (the minimal one on a port of its own) and are
+# measured rate by rate in turn, so that what else the machine does weighs on
+# both alike.
+"$build/bin/corvane_minrelay" "$minimal_port" 2>"$work/minrelay.err" &
+minrelay_pid=$!
+pids+=("$minrelay_pid")
+wait_for 10 port_bound "$minimal_port" || { echo "bench: the minimal relay did not start" >&2; exit 1; }
+
+start_corvane 0 "$work" || exit 1
+pids+=("$corvane_pid")
+sleep 1
+rss_start=$(rss_kb "$corvane_pid")
+
+# The first sentences of a program meet cold caches; they count nowhere.
+load --rate 1000 --seconds 1 --to "$minimal_port" >/dev/null
+load --rate 1000 --seconds 1 --to 14814 >/dev/null
+
+declare -A result
+for rate in $rates; do
+  progress "$rate a second, minimal relay"
+  result[min,$rate]=$(load --rate "$rate" --seconds "$seconds" --to "$minimal_port")
+  progress "$rate a second, Corvane"
+  result[corvane,$rate]=$(load --rate "$rate" --seconds "$seconds" --to 14814)
+done
+progress "saturation, minimal relay"
+result[min,sat]=$(load --rate 0 --window "$window" --seconds "$seconds" --to "$minimal_port")
+progress "saturation, Corvane"
+result[corvane,sat]=$(load --rate 0 --window "$window" --seconds "$seconds" --to 14814)
+rss_load=$(rss_kb "$corvane_pid")
+stop_pid "$corvane_pid"
+
+progress "1000 a second, Corvane with -debug 255"
+start_corvane 255 "$work" || exit 1
+pids+=("$corvane_pid")
+load --rate 1000 --seconds 1 --to 14814 >/dev/null
+result[debug,1000]=$(load --rate 1000 --seconds "$seconds" --to 14814)
+stop_pid "$corvane_pid"
+stop_pid "$minrelay_pid"
+
+store_csv=
+if [ -x "$build/bin/corvane_bench_store" ]; then
+  progress "token store and detection"
+  store_csv=$("$build/bin/corvane_bench_store" --benchmark_format=csv 2>"$work/store.err") \
+    || { echo "bench: corvane_bench_store failed:" >&2; tail -n 20 "$work/store.err" >&2; }
+fi
+
+# --- The table -------------------------------------------------------------
+
+relay_row() {
+  local label=$1 rate=$2 line=$3 mark=""
+  [ "$(field rcv_drops "$line")" = 0 ] || mark=" (receiver dropped $(field rcv_drops "$line"))"
+  printf '%-18s %9s %10s %10s %8s %8s %9s %9s%s\n' "$label" "$rate" "$(field sent_rate "$line")" \
+    "$(field recv_rate "$line")" "$(field lost "$line")" "$(field loss_pct "$line")" \
+    "$(field p50_us "$line")" "$(field p99_us "$line")" "$mark"
+}
+
+# awk does the arithmetic of the verdicts: the shell has no fractions.
+verdict() { awk "BEGIN { exit !($1) }" && echo met || echo "NOT met"; }
+
+loss_at() { field loss_pct "${result[corvane,$1]:-}"; }
+
+store_row() {
+  local name=$1 label=$2 goal=${3:-}
+  local line
+  line=$(printf '%s\n' "$store_csv" | grep "^\"$name" | head -n 1 || true)
+  if [ -z "$line" ]; then
+    printf '  %-34s %s\n' "$label" "not measured"
+    return
+  fi
+  # name,iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message
+  IFS=, read -r _ iterations real cpu unit rest <<<"$line"
+  case "$rest" in
+    *true*) printf '  %-34s failed: %s\n' "$label" "${rest##*,}"; return ;;
+  esac
+  printf '  %-34s %10.1f %10.1f %-3s %6s runs%s\n' "$label" "$real" "$cpu" "$unit" "$iterations" "$goal"
+}
+
+echo
+echo "Corvane benchmarks: $machine"
+echo
+echo "Relay: sentence 71 from 14814 to 127.0.0.1:4001, $seconds s a row; latency from send to arrival at 4001"
+printf '%-18s %9s %10s %10s %8s %8s %9s %9s\n' relay "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+for rate in $rates; do
+  relay_row "minimal relay" "$rate" "${result[min,$rate]}"
+  relay_row "Corvane -debug 0" "$rate" "${result[corvane,$rate]}"
+done
+relay_row "Corvane -debug 255" 1000 "${result[debug,1000]}"
+min_sat=$(field recv_rate "${result[min,sat]}")
+corvane_sat=$(field recv_rate "${result[corvane,sat]}")
+ratio=$(awk -v c="$corvane_sat" -v m="$min_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
+echo
+echo "Throughput at saturation (at most $window sentences on their way):"
+printf '  minimal relay %10s/s, lost %s\n' "$min_sat" "$(field lost "${result[min,sat]}")"
+printf '  Corvane       %10s/s, lost %s\n' "$corvane_sat" "$(field lost "${result[corvane,sat]}")"
+printf '  ratio Corvane / minimal relay: %s\n' "$ratio"
+echo
+echo "Goals of the relay (-debug 0 unless said):"
+case " $rates " in *" 20000 "*) echo "  no loss at 20,000/s:           $(verdict "$(loss_at 20000) == 0")" ;; esac
+case " $rates " in *" 50000 "*) echo "  at most 0.1 % lost at 50,000/s: $(verdict "$(loss_at 50000) <= 0.1")" ;; esac
+echo "  throughput >= 0.9 of minimal:  $(verdict "\"$ratio\" != \"?\" && $ratio >= 0.9")"
+echo "  -debug 255, no loss at 1,000/s: $(verdict "$(field loss_pct "${result[debug,1000]}") == 0")"
+echo
+echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the relay load ${rss_load} kB"
+echo
+if [ -n "$store_csv" ]; then
+  echo "Token store and detection (Google Benchmark; real and processor time per operation):"
+  printf '  %-34s %10s %10s\n' "" real cpu
+  store_row "TokenLookup500/unchanged" "token lookup, 500, unchanged cache" \
+    "   (goal: under 20 µs)"
+  store_row "TokenLookup500/changed" "token lookup, 500, changed cache"
+  store_row "Detection32/new" "32 units in one list, new"
+  store_row "Detection32/known" "32 units in one list, known"
+else
+  echo "Token store and detection: not measured (corvane_bench_store needs Google Benchmark, libbenchmark-dev)"
+fi
