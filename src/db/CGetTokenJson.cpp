@@ -1,5 +1,7 @@
 #include "db/CGetTokenJson.h"
 
+#include "platform/JsonReader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,7 +48,7 @@ QByteArray encode(const TokenMap &tokens, const QDateTime &savedAt)
 
 bool decode(const QByteArray &bytes, TokenMap &tokens)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonDocument document = platform::readJsonDocument(bytes);
     if (!document.isObject())
         return false;
 

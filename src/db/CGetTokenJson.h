@@ -15,7 +15,8 @@ namespace tokencache {
 // widened from single precision shows as it was stored.
 QByteArray encode(const TokenMap &tokens, const QDateTime &savedAt);
 
-// False when the bytes are not a JSON object. Otherwise true, with the tokens
+// False when the bytes are not a JSON object, or when an object of theirs
+// repeats a key (see platform/JsonReader.h). Otherwise true, with the tokens
 // of the document (none when its "tokens" array is empty or missing); a later
 // object of the same name replaces an earlier one.
 bool decode(const QByteArray &bytes, TokenMap &tokens);

@@ -1,6 +1,7 @@
 #include "remote/EdgeSettings.h"
 
 #include "platform/DataFolders.h"
+#include "platform/JsonReader.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -19,7 +20,7 @@ QString readVesselTopicId(const QString &appSettingsPath)
     QFile file(appSettingsPath);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = platform::readJsonDocument(file.readAll());
     const QJsonValue value = document.object().value(QStringLiteral("MQTT")).toObject().value(
         QStringLiteral("VesselTopicId"));
     if (value.isString())

@@ -1,6 +1,7 @@
 #include "sounders/PuSoftwareCheck.h"
 
 #include "platform/DataFolders.h"
+#include "platform/JsonReader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -46,7 +47,7 @@ std::optional<tagPuVersion> readPuVerOverride(const QString &path, const QString
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kPuVerFileMax)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(kPuVerFileMax));
+    const QJsonDocument document = platform::readJsonDocument(file.read(kPuVerFileMax));
     if (!document.isObject())
         return std::nullopt;
     const QJsonArray entries = document.object().value(QStringLiteral("PUVer")).toArray();

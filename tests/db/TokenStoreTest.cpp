@@ -161,6 +161,9 @@ TEST_F(TokenTest, UnusableCachesFailEveryLookup)
         {"root is an array", R"([{"Name": "A", "Type": 2, "Value": "1"}])", "CGetToken - isObject is false", false},
         {"not JSON", "{\"version\": \"1\", \"tokens\": [", "CGetToken - isObject is false", false},
         {"empty file", "", "CGetToken - isObject is false", false},
+        // Qt's parser would lose the first array's memory on every lookup.
+        {"a repeated key", R"({"tokens": [{"Name": "A", "Type": 2, "Value": "1"}], "tokens": ""})",
+         "CGetToken - isObject is false", false},
         {"no tokens", R"({"version": "1", "lastsave": "20240101_120000", "tokens": []})", "token size is 0", true},
     };
     auto store = makeStore();

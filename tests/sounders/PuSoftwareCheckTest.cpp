@@ -71,7 +71,10 @@ TEST_F(PuSoftwareCheck, UnreadablePuVerFileCountsAsAbsent)
     for (const QByteArray &content : {QByteArray("{\"PUVer\": [{\"Model\": \"XJ1830\", \"CPUVer\": \"3"),
                                       QByteArray("[{\"Model\": \"XJ1830\", \"CPUVer\": \"3.0\"}]"),
                                       QByteArray("{\"PUVer\": {\"Model\": \"XJ1830\", \"CPUVer\": \"3.0\"}}"),
-                                      QByteArray("{\"PUVer\": [{\"Model\": \"XJ1830\", \"CPUVer\": 3}]}")}) {
+                                      QByteArray("{\"PUVer\": [{\"Model\": \"XJ1830\", \"CPUVer\": 3}]}"),
+                                      // A repeated key: neither list is taken.
+                                      QByteArray("{\"PUVer\": [{\"Model\": \"XJ1830\", \"CPUVer\": \"1.0\"}],"
+                                                 " \"PUVer\": [{\"Model\": \"XJ1830\", \"CPUVer\": \"3.0\"}]}")}) {
         writePuVer(content);
         EXPECT_TRUE(isSupportedPU(1830, "1.6.0")) << content.constData();
     }
