@@ -112,8 +112,13 @@ QString plainValueText(const QVariant &value)
         // gets a second.
         return text.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + text : text;
     }
-    if (value.userType() == QMetaType::QByteArray)
-        return QStringLiteral("@ByteArray(") + QString::fromLatin1(value.toByteArray()) + QLatin1Char(')');
+    if (value.userType() == QMetaType::QByteArray) {
+        // Every byte, zero bytes included: QString::fromLatin1 of a whole
+        // QByteArray would stop at the first of them.
+        const QByteArray bytes = value.toByteArray();
+        return QStringLiteral("@ByteArray(") + QString::fromLatin1(bytes.constData(), bytes.size())
+               + QLatin1Char(')');
+    }
     return value.toString();
 }
 

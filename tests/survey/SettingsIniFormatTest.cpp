@@ -25,6 +25,8 @@ QSettings::SettingsMap awkwardSettings()
     map.insert(QStringLiteral("Common/Empty"), QString());
     map.insert(QStringLiteral("Common/Number"), 5000);
     map.insert(QStringLiteral("Common/Flag"), false);
+    // Zero bytes, one followed by a digit that must not join its escape.
+    map.insert(QStringLiteral("Common/Bytes"), QByteArray("a\0b\0" "1\xFF", 6));
     map.insert(QStringLiteral("XJ2040_1187/PreviousSurveys"),
                QStringList{QStringLiteral("A:0"), QStringLiteral("B:5"), QStringLiteral("with, comma")});
     map.insert(QStringLiteral("XJ2040_1187/Single"), QStringList{QStringLiteral("only")});
@@ -42,6 +44,8 @@ void expectSameSettings(const QSettings::SettingsMap &expected, const QSettings:
         const QVariant value = actual.value(it.key());
         if (it.value().userType() == QMetaType::QStringList)
             EXPECT_EQ(value.toStringList(), it.value().toStringList()) << qPrintable(it.key());
+        else if (it.value().userType() == QMetaType::QByteArray)
+            EXPECT_EQ(value.toByteArray().toHex(), it.value().toByteArray().toHex()) << qPrintable(it.key());
         else
             EXPECT_EQ(value.toString(), it.value().toString()) << qPrintable(it.key());
     }
