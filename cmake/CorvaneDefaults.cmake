@@ -11,6 +11,20 @@ if(CORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz targets share the sanitizer build rather than a build of their own:
+# every library gets libFuzzer's coverage instrumentation (which the sanitizer
+# runtime answers in ordinary programs), and only the targets in fuzz/ link the
+# fuzzer's driver.
+if(CORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "CORVANE_FUZZ needs clang (libFuzzer); the compiler is ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+  if(NOT CORVANE_SANITIZE)
+    message(FATAL_ERROR "CORVANE_FUZZ needs CORVANE_SANITIZE: a fuzz run without the sanitizers finds only crashes")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # One library per subsystem; sources are included as "subsystem/File.h".
 function(corvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})

@@ -1,22 +1,53 @@
 #!/usr/bin/env bash
 # Configures and builds Corvane. Programs land in build/bin/.
-#   scripts/build.sh              ordinary build into build/
-#   scripts/build.sh --sanitize   address and undefined-behaviour sanitizers, into build-sanitize/
+#   scripts/build.sh              ordinary build into build/ (the system compiler)
+#   scripts/build.sh --sanitize   address and undefined-behaviour sanitizers, into
+#                                 build-sanitize/; with clang when it is installed,
+#                                 and then the fuzz targets of fuzz/ as well
+# ccache is the compiler launcher when it is installed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 dir="$root/build"
 flags=()
+sanitize=0
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) dir="$root/build-sanitize"; flags+=(-DCORVANE_SANITIZE=ON) ;;
+    --sanitize) sanitize=1 ;;
     *) echo "build.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
 
+if [ "$sanitize" = 1 ]; then
+  dir="$root/build-sanitize"
+  flags+=(-DCORVANE_SANITIZE=ON)
+  # clang gives the sanitizer build libFuzzer too, so the fuzz targets need no
+  # build of their own.
+  if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
+    flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fi
+fi
+
 generator=()
 if command -v ninja >/dev/null 2>&1; then
   generator=(-G Ninja)
+fi
+if command -v ccache >/dev/null 2>&1; then
+  flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # One cache for every build folder of this tree, precompiled headers included.
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR="$root"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+fi
+
+# A folder configured for another compiler cannot be switched in place.
+want=$(printf '%s\n' "${flags[@]}" | sed -n 's/^-DCMAKE_CXX_COMPILER=//p')
+if [ -f "$dir/CMakeCache.txt" ]; then
+  have=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  if [ -n "$want" ] && [ "$(basename "$have")" != "$want" ]; then
+    echo "build.sh: $dir was configured with $have; configuring it afresh for $want"
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
 fi
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$dir" "${generator[@]}" "${flags[@]}"

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of fuzz/corpus/<target>/ from the tests' own cases.
+
+The string literals of each target's test files (escapes decoded, adjacent
+literals joined) are the seeds, filtered to what the target reads; a few
+binary processing-unit datagrams are built here the way the tests build
+them. Seeds are named by their SHA-1, so running this again only adds what
+the tests added. Existing seeds are kept.
+"""
+import hashlib
+import pathlib
+import re
+import struct
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+HUB_SEPARATOR = b"\xff\xff\xff\xff"  # fuzz_hub.cpp: datagrams of one input
+
+SIMPLE_ESCAPES = {"n": 10, "r": 13, "t": 9, "a": 7, "b": 8, "f": 12, "v": 11,
+                  "\\": 92, '"': 34, "'": 39, "?": 63}
+
+
+def decode_escapes(body):
+    out = bytearray()
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c != "\\":
+            out += c.encode("utf-8")
+            i += 1
+            continue
+        code = body[i + 1]
+        i += 2
+        if code in SIMPLE_ESCAPES:
+            out.append(SIMPLE_ESCAPES[code])
+        elif code == "x":
+            m = re.match(r"[0-9a-fA-F]+", body[i:])
+            out.append(int(m.group(0), 16) & 0xFF)
+            i += len(m.group(0))
+        elif code in "01234567":
+            m = re.match(r"[0-7]{0,2}", body[i:])
+            out.append(int(code + m.group(0), 8) & 0xFF)
+            i += len(m.group(0))
+        else:
+            out += code.encode("utf-8")
+    return bytes(out)
+
+
+def literals(path):
+    """The file's string literals as groups: each group is a list of the
+    literals of one comma-separated run ("a", "b", "c"); adjacent literals
+    are already joined."""
+    text = path.read_text(encoding="utf-8", errors="replace")
+    tokens = []  # (start, end, bytes)
+    i = 0
+    while i < len(text):
+        if text.startswith("//", i):
+            i = text.find("\n", i)
+            i = len(text) if i < 0 else i
+        elif text.startswith("/*", i):
+            i = text.find("*/", i) + 2
+        elif text.startswith("#include", i):
+            i = text.find("\n", i)
+        elif text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            open_paren = text.find("(", i)
+            delim = text[i + 2:open_paren]
+            close = text.find(")" + delim + '"', open_paren)
+            tokens.append((i, close + len(delim) + 2, text[open_paren + 1:close].encode("utf-8")))
+            i = close + len(delim) + 2
+        elif text[i] == "'":
+            m = re.match(r"'(\\.|[^'\\])*'", text[i:])
+            i += len(m.group(0)) if m else 1
+        elif text[i] == '"':
+            m = re.match(r'"((?:\\.|[^"\\])*)"', text[i:], re.S)
+            tokens.append((i, i + len(m.group(0)), decode_escapes(m.group(1))))
+            i += len(m.group(0))
+        else:
+            i += 1
+    joined = []
+    for start, end, value in tokens:
+        if joined and text[joined[-1][1]:start].strip() == "":
+            joined[-1] = (joined[-1][0], end, joined[-1][2] + value)
+        else:
+            joined.append((start, end, value))
+    groups = []
+    for start, end, value in joined:
+        if groups and text[groups[-1][-1][1]:start].strip() == ",":
+            groups[-1].append((start, end, value))
+        else:
+            groups.append([(start, end, value)])
+    return [[value for _, _, value in group] for group in groups]
+
+
+def from_tests(*names):
+    values = []
+    for name in names:
+        for path in sorted(ROOT.glob(name)):
+            for group in literals(path):
+                values.extend(group)
+    return values
+
+
+def groups_from_tests(*names):
+    out = []
+    for name in names:
+        for path in sorted(ROOT.glob(name)):
+            out.extend(literals(path))
+    return out
+
+
+def pu_datagram(kind, size, total):
+    data = bytearray(size)
+    data[0:4] = struct.pack("<I", total)
+    data[4:4 + len(kind)] = kind
+    return data
+
+
+def binary_datagrams():
+    out = []
+    for kind in (b"#MND", b"#MWC", b"#SVP", b"#SOM", b"#MPD", b"#IOP"):
+        out.append(bytes(pu_datagram(kind, 32, 32)))
+    mnd = pu_datagram(b"#MND", 24, 24)
+    mnd[20:24] = struct.pack("<I", 1)
+    out.append(bytes(mnd))
+    text = b"RUNTIME PU_SCOPE=1"
+    iop = pu_datagram(b"#IOP", 26 + len(text), 26 + len(text))
+    iop[20:22] = struct.pack("<H", len(text) + 6)
+    iop[26:] = text
+    out.append(bytes(iop))
+    for letter, size in ((b"Q", 16), (b"\x7f", 16), (b"A", 2), (b"Q", 8)):
+        message = bytearray(size)
+        message[0] = 2
+        message[1:2] = letter
+        if size >= 16:
+            message[2:4] = struct.pack("<H", 2040)
+            message[14:16] = struct.pack("<H", 12)
+        out.append(bytes(message))
+    out.append(b"\x02")
+    return out
+
+
+def write(target, seeds):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    written = 0
+    for seed in seeds:
+        if not seed or len(seed) > 8192:
+            continue
+        path = folder / hashlib.sha1(seed).hexdigest()
+        if not path.exists():
+            path.write_bytes(seed)
+            written += 1
+    print(f"{target}: {written} new, {len(list(folder.iterdir()))} in all")
+
+
+def main():
+    protocol = "tests/protocol/"
+    sounders = "tests/sounders/"
+
+    sentences = [v for v in from_tests(protocol + "SentenceTest.cpp", protocol + "HubSentencesTest.cpp",
+                                       protocol + "SounderAddressTest.cpp", protocol + "HostileInputTest.cpp",
+                                       sounders + "DetectionMcastRescanTest.cpp")
+                 if len(v) >= 2]
+    write("fuzz_sentence", sentences)
+
+    kinds = from_tests(protocol + "DatagramKindTest.cpp", protocol + "PuBinaryTest.cpp",
+                       protocol + "HostileInputTest.cpp")
+    write("fuzz_datagram", kinds + binary_datagrams())
+
+    pu = [v for v in from_tests(protocol + "PuListTest.cpp", sounders + "PuDescriptorTest.cpp",
+                                sounders + "Detection*Test.cpp", "tests/app/DatagramHubPuListTest.cpp")
+          if b"=" in v or b"~~" in v or b"$ORHYX,12" in v]
+    write("fuzz_pu_list", pu)
+
+    status = [v for v in from_tests(sounders + "StatusSentenceTest.cpp", sounders + "GuiRelay*Test.cpp",
+                                    sounders + "MainWindowPageTest.cpp")
+              if b"$ORHYX" in v]
+    write("fuzz_status", status)
+
+    pages = []
+    for group in groups_from_tests(protocol + "PageElementsTest.cpp", sounders + "MainWindowPageTest.cpp"):
+        for value in group:
+            for element_id in re.findall(rb'"id":"([^"]*)"', value):
+                pages.append(element_id + b"\0" + value)
+        if len(group) >= 3:
+            pages.append(b"\0" + b",".join(group))
+    write("fuzz_page_elements", pages)
+
+    json = [v for v in from_tests("tests/db/Token*Test.cpp", sounders + "PuSoftwareCheckTest.cpp",
+                                  "tests/platform/JsonReaderTest.cpp")
+            if v[:1] in (b"{", b"[")]
+    write("fuzz_json", json)
+
+    ini = [v for v in from_tests("tests/survey/*.cpp") if b"=" in v and (b"\n" in v or b"[" in v)]
+    ini += [p.read_bytes() for p in sorted(ROOT.glob("data/**/*.ini"))]
+    write("fuzz_ini", ini)
+
+    lines = []
+    for group in groups_from_tests("tests/app/ReadArgTest.cpp", sounders + "SupervisionCommandLineTest.cpp"):
+        lines.extend(group)
+        if len(group) >= 2:
+            lines.append(b"\0".join(group))
+    write("fuzz_command_line", lines)
+
+    hub_tests = from_tests("tests/app/DatagramHub*Test.cpp")
+    hub = [v for v in hub_tests if v[:1] == b"$" or v.startswith(b"ID_") or v.startswith(b"Running")]
+    pu_lists = [v for v in hub_tests if v.startswith(b"$ORHYX,12,")]
+    hub += [a + HUB_SEPARATOR + b for a, b in zip(pu_lists, pu_lists[1:])]
+    write("fuzz_hub", hub + binary_datagrams())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
