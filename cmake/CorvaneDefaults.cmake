@@ -34,18 +34,5 @@ function(corvane_library name)
   corvane_defaults(${name})
 endfunction()
 
-include(GoogleTest)
-
-# A GoogleTest program of one subsystem, each case registered with CTest.
-function(corvane_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/TestPaths.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  corvane_defaults(${name})
-  # Tests find the built programs and the shipped data through these, whether
-  # CTest runs them or a developer starts the test program by hand.
-  target_compile_definitions(${name} PRIVATE
-    CORVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin" CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-endfunction()
+# Test programs and their registration with CTest.
+include(CorvaneTest)

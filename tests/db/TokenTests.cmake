@@ -9,12 +9,12 @@ corvane_defaults(corvane_token_peer)
 
 corvane_test(db_token_tests
   SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/DbSuiteFolder.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenStoreTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenSharingTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenLookupTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/TokenCacheFileTest.cpp
   LIBS
+    corvane_dbtestsupport
     corvane_db
     corvane_testsupport
     SQLite::SQLite3
