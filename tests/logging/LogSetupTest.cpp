@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/hierarchy.h>
-#include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -52,7 +51,6 @@ protected:
         return QString::fromUtf8(std::getenv("CORVANE_SOURCE_DIR")) + "/data/log4cplus_configureCorvane.ini";
     }
 
-    log4cplus::Initializer initializer;
     QTemporaryDir root;
     QString suite;
     QString temp;

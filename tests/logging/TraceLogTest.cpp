@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/hierarchy.h>
-#include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 
 #include <thread>
@@ -35,7 +34,6 @@ protected:
         return out;
     }
 
-    log4cplus::Initializer initializer;
     CaptureAppender *capture = new CaptureAppender; // owned by the logger once added
 };
 
