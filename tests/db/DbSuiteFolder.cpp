@@ -96,6 +96,21 @@ void CDbSuiteFolder::reset()
     QDir().mkpath(temp.path());
 }
 
+bool CDbSuiteFolder::addDataSource(const std::string &name, int timeoutMs)
+{
+    const char *odbcIni = std::getenv("ODBCINI");
+    if (!odbcIni)
+        return false;
+    const std::string section = "[" + name + "]";
+    if (fileText(odbcIni).find(section) != std::string::npos)
+        return true;
+    std::ofstream out(odbcIni, std::ios::app);
+    out << "\n" << section << "\nDriver = SQLite3\nDatabase = " << m_database << "\nTimeout = " << timeoutMs
+        << "\nNoCreat = 1\n";
+    out.close();
+    return bool(out);
+}
+
 void sqlOnFile(const std::string &path, const std::string &sql)
 {
     sqlite3 *db = nullptr;

@@ -24,6 +24,12 @@ public:
     // Puts the database back as the script made it and empties the TEMP folder.
     void reset();
 
+    // Adds (once) a data source of that name on the same database file to
+    // this suite folder's odbc.ini, with the driver's lock timeout in ms, so
+    // that a test can give up on a locked file sooner than the installed
+    // data source does. False when the file cannot be written.
+    bool addDataSource(const std::string &name, int timeoutMs);
+
     ~CDbSuiteFolder();
 
 private:

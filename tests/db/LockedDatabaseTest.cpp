@@ -1,5 +1,7 @@
 // Another suite process holds the write lock of the database file: a write of
 // ours waits for it within the busy timeout, or gives up cleanly after it.
+// The installed timeouts are ten seconds; the cases that wait them out set
+// short ones on their own handle and data source instead.
 #include "DbSuiteFolder.h"
 #include "support/StderrCapture.h"
 
@@ -8,13 +10,21 @@
 #include "support/TestPrograms.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
+
+// A data source on the same file whose driver gives up on a lock soon.
+const char *const ShortWaitSource = "OHYXDB_SHORTWAIT";
+const int ShortWaitMs = 200;
 
 class LockedDatabaseTest : public DbTest
 {
@@ -25,20 +35,25 @@ protected:
         if (HasFatalFailure())
             return;
         sqlOnFile(dbFile(), "DELETE FROM pid_list; INSERT INTO pid_list(pid, proc_name) VALUES(31, 'HYXCCU.exe')");
+        connectTo("OHYXDB");
+    }
+
+    void connectTo(const char *dataSource)
+    {
         m_ops = std::make_unique<CDBoperations>("Corvane");
         CStderrCapture quiet;
-        ASSERT_EQ(m_ops->connect("OHYXDB", "hyxuser", "quenby5"), 0);
+        ASSERT_EQ(m_ops->connect(dataSource, "hyxuser", "quenby5"), 0);
         ASSERT_TRUE(m_ops->hasDirectHandle());
     }
 
-    // Starts the other writer; it commits after holdMs (unless killed first).
-    void lockFile(CChildProcess &holder, int holdMs)
+    // Starts the other writer and waits until it holds the lock; it commits
+    // when told (SIGUSR1), or never when killed.
+    void lockFile(CChildProcess &holder)
     {
         const std::string marker = temp() + "/locked";
         std::remove(marker.c_str());
         ASSERT_TRUE(holder.start(testProgram(QStringLiteral("corvane_db_lockholder")),
-                                 {QString::fromStdString(dbFile()), QString::fromStdString(marker),
-                                  QString::number(holdMs)}));
+                                 {QString::fromStdString(dbFile()), QString::fromStdString(marker)}));
         ASSERT_TRUE(waitUntil([&] { return fileExists(marker) || !holder.running(); }, 30000));
         ASSERT_TRUE(fileExists(marker)) << "the other writer could not lock the file";
     }
@@ -46,7 +61,7 @@ protected:
     std::unique_ptr<CDBoperations> m_ops;
 };
 
-TEST_F(LockedDatabaseTest, AWriteWaitsForAWriterThatCommitsWithinTheTimeout)
+TEST_F(LockedDatabaseTest, AWriteWaitsWhileTheLockIsHeldAndGoesThroughAfterTheCommit)
 {
     struct Case
     {
@@ -68,22 +83,40 @@ TEST_F(LockedDatabaseTest, AWriteWaitsForAWriterThatCommitsWithinTheTimeout)
         SCOPED_TRACE(c.legend);
         sqlOnFile(dbFile(), "DELETE FROM pid_list; INSERT INTO pid_list(pid, proc_name) VALUES(31, 'HYXCCU.exe')");
         CChildProcess holder;
-        lockFile(holder, 500);
+        lockFile(holder);
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(c.write(*m_ops), 0);
+
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        int result = -2;
+        std::thread writer([&] {
+            started = true;
+            result = c.write(*m_ops);
+            done = true;
+        });
+        // Blocked while the other writer holds the lock: neither done nor
+        // failed. A write that did not wait would be done at once.
+        waitUntil([&] { return started.load(); }, 30000);
+        const bool endedWhileLocked = waitUntil([&] { return done.load(); }, 500);
+        ::kill(pid_t(holder.pid()), SIGUSR1);
+        writer.join();
+
+        EXPECT_FALSE(endedWhileLocked) << "the write did not wait for the lock";
+        EXPECT_EQ(result, 0);
         // The other writer's row is there: ours ran after its commit.
         EXPECT_EQ(columnOnFile(dbFile(), "SELECT pid FROM pid_list ORDER BY pid"), c.pidsAfter);
         EXPECT_TRUE(holder.waitForExit(30000));
-        EXPECT_EQ(holder.exitCode(), 0);
+        EXPECT_EQ(holder.exitCode(), 0) << "the other writer committed";
     }
 }
 
-// Each waits out the whole busy timeout, so the two run as separate cases.
 TEST_F(LockedDatabaseTest, ADirectWriteGivesUpAfterTheBusyTimeoutWhenTheLockStays)
 {
+    // The handle the query object opened, with a short wait of its own.
+    ASSERT_EQ(sqlite3_busy_timeout(m_ops->directHandle(), ShortWaitMs), SQLITE_OK);
     CChildProcess holder;
-    lockFile(holder, 120000);
+    lockFile(holder);
     if (HasFatalFailure())
         return;
 
@@ -102,8 +135,12 @@ TEST_F(LockedDatabaseTest, ADirectWriteGivesUpAfterTheBusyTimeoutWhenTheLockStay
 
 TEST_F(LockedDatabaseTest, AnOdbcWriteGivesUpAfterTheBusyTimeoutWhenTheLockStays)
 {
+    ASSERT_TRUE(suite().addDataSource(ShortWaitSource, ShortWaitMs));
+    connectTo(ShortWaitSource);
+    if (HasFatalFailure())
+        return;
     CChildProcess holder;
-    lockFile(holder, 120000);
+    lockFile(holder);
     if (HasFatalFailure())
         return;
 

@@ -1,21 +1,26 @@
 // Another suite process writing the system database: takes the write lock of
-// the file with an open transaction, says so by creating the marker file, and
-// commits after the given time (or ends when it is killed first).
-//   corvane_db_lockholder DATABASE MARKER HOLD_MS
+// the file with an open transaction (its own row in pid_list), says so by
+// creating the marker file, and commits when told with SIGUSR1. Killed first,
+// it never commits. A forgotten one rolls back and ends after ten minutes.
+//   corvane_db_lockholder DATABASE MARKER
 #include <sqlite3.h>
 
-#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
+#include <ctime>
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: corvane_db_lockholder DATABASE MARKER HOLD_MS\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: corvane_db_lockholder DATABASE MARKER\n");
         return 2;
     }
-    const long holdMs = std::strtol(argv[3], nullptr, 10);
+    // Blocked before the marker exists, so that a signal sent as soon as the
+    // marker is seen waits here instead of ending the process.
+    sigset_t commitSignal;
+    sigemptyset(&commitSignal);
+    sigaddset(&commitSignal, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &commitSignal, nullptr);
 
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -42,7 +47,13 @@ int main(int argc, char **argv)
     }
     std::fclose(marker);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    const timespec limit{600, 0};
+    if (sigtimedwait(&commitSignal, nullptr, &limit) != SIGUSR1) {
+        std::fprintf(stderr, "corvane_db_lockholder: never told to commit\n");
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return 3;
+    }
     const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return rc == SQLITE_OK ? 0 : 1;
