@@ -4,6 +4,7 @@
 // simulator as its peers, over real UDP on the fixed ports. The cases run
 // inside their own network and process namespaces (netns-run.sh), where the
 // test program is process 1.
+#include "support/OwnNamespaces.h"
 #include "support/ProgramRun.h"
 #include "support/SuiteEnvironment.h"
 #include "support/TestPrograms.h"
@@ -24,8 +25,7 @@ class ExecutiveFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::getpid() != 1)
-            GTEST_SKIP() << "binds the executive's fixed ports: run it through netns-run.sh";
+        CORVANE_REQUIRE_OWN_NAMESPACES("binds the executive's fixed ports");
         ASSERT_TRUE(m_folder.isValid());
         m_root = m_folder.path() + "/root";
         QProcess script;

@@ -9,6 +9,7 @@
 #include "platform/ProcessTable.h"
 #include "sounders/CProcessSupervisor.h"
 
+#include "support/OwnNamespaces.h"
 #include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"
 #include "support/MessageCapture.h"
@@ -44,8 +45,7 @@ class SupervisionHdds : public CatalogueTest
 protected:
     void SetUp() override
     {
-        if (::getpid() != 1)
-            GTEST_SKIP() << "ends processes by name: run it through netns-run.sh";
+        CORVANE_REQUIRE_OWN_NAMESPACES("ends processes by name");
         static log4cplus::Initializer initializer;
         CatalogueTest::SetUp();
         if (HasFatalFailure())

@@ -7,6 +7,7 @@
 
 #include "platform/ProcessTable.h"
 
+#include "support/OwnNamespaces.h"
 #include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"
 #include "support/ProgramRun.h"
@@ -30,8 +31,7 @@ namespace {
 
 TEST(SupervisionStale, AtStartUpAStaleSuiteProcessIsEndedAndAnotherProgramIsNot)
 {
-    if (::getpid() != 1)
-        GTEST_SKIP() << "runs the executive on its fixed ports: run it through netns-run.sh";
+    CORVANE_REQUIRE_OWN_NAMESPACES("runs the executive on its fixed ports");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString root = folder.path() + "/root";

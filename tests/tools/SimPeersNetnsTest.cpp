@@ -5,6 +5,7 @@
 #include "corvane-sim/SimText.h"
 
 #include "platform/RoleLock.h"
+#include "support/OwnNamespaces.h"
 #include "support/ProgramRun.h"
 #include "support/TestPrograms.h"
 
@@ -25,8 +26,7 @@ class SimPeers : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::getpid() != 1)
-            GTEST_SKIP() << "binds the suite's fixed ports: run it through netns-run.sh";
+        CORVANE_REQUIRE_OWN_NAMESPACES("binds the suite's fixed ports");
         ASSERT_TRUE(m_folder.isValid());
         // Every peer shares this suite data folder, and with it the role locks.
         qputenv("ProgramData", m_folder.path().toLocal8Bit());
