@@ -54,27 +54,49 @@ TEST(ReadArg, ConvertsEachItemIntoItsTarget)
 
 TEST(ReadArg, AnswersAbsentForUnmatchedOrIncompleteOptions)
 {
+    // Each row's target starts with a value of its own, which an absent
+    // option must leave alone.
     struct Case
     {
         std::vector<std::string> words;
         const char *pattern;
     };
-    const Case cases[] = {
+    const Case byteCases[] = {
         {{"-debugx", "3"}, "-debug %c"}, // matched whole, never by prefix
         {{"-Debug", "3"}, "-debug %c"},  // case-sensitive
-        {{"-name"}, "-name %s"},         // value missing at the end
-        {{"corvane"}, "-help"},
+        {{"-debug"}, "-debug %c"},       // value missing at the end
+        {{"3", "-debug"}, "-debug %c"},  // a value before the option is not its value
     };
-    for (const Case &c : cases) {
+    for (const Case &c : byteCases) {
         Arguments args(c.words);
-        char *s = nullptr;
         std::uint8_t byte = 7;
-        const int result = std::string(c.pattern).find("%s") != std::string::npos
-                               ? ReadArg(args.argc(), args.argv(), c.pattern, &s)
-                               : ReadArg(args.argc(), args.argv(), c.pattern, &byte);
-        EXPECT_EQ(result, 1) << c.pattern;
-        EXPECT_EQ(byte, 7) << c.pattern;
+        EXPECT_EQ(ReadArg(args.argc(), args.argv(), c.pattern, &byte), 1) << c.words[0];
+        EXPECT_EQ(byte, 7) << c.words[0];
     }
+
+    const Case textCases[] = {
+        {{"-name"}, "-name %s"},                 // value missing at the end
+        {{"-names", "Bridge"}, "-name %s"},      // matched whole, never by prefix
+        {{"-name", "a"}, "-name %s %s"},         // one of two values missing
+    };
+    char kept[] = "kept";
+    for (const Case &c : textCases) {
+        Arguments args(c.words);
+        char *first = kept;
+        char *second = kept;
+        const int result = std::string(c.pattern) == "-name %s"
+                               ? ReadArg(args.argc(), args.argv(), c.pattern, &first)
+                               : ReadArg(args.argc(), args.argv(), c.pattern, &first, &second);
+        EXPECT_EQ(result, 1) << c.words[0];
+        EXPECT_EQ(first, kept) << c.words[0];
+        EXPECT_EQ(second, kept) << c.words[0];
+    }
+
+    // An option without values: present only when its word is there.
+    Arguments without({"corvane", "help", "-helpme"});
+    EXPECT_EQ(ReadArg(without.argc(), without.argv(), "-help"), 1);
+    Arguments with({"-x", "-help"});
+    EXPECT_EQ(ReadArg(with.argc(), with.argv(), "-help"), 2);
 }
 
 TEST(ReadArg, ReportsFaultyPatterns)

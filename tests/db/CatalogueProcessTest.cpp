@@ -50,12 +50,8 @@ TEST_F(CatalogueTest, SocketsOfAProcessComeReversedWithTheirPeersNames)
     sqlOnFile(dbFile(), "INSERT INTO sockets(id, port, ip, udp_tcp, server_client, read_write, pid) "
                         "VALUES(190, 5290, '10.0.0.9', 1, 1, 0, 999);"
                         "INSERT INTO process_socket(process_id, socket_id) VALUES(1, 190)");
-    const std::string query = "select sockets.id from sockets,process,process_socket where "
-                              "sockets.id=process_socket.socket_id and process_socket.process_id = process.pid and "
-                              "process.processname='CCU'";
-    std::vector<std::string> expectedIds = columnOnFile(dbFile(), query);
-    ASSERT_EQ(expectedIds.size(), 5u);
-    std::reverse(expectedIds.begin(), expectedIds.end());
+    // The CCU's links in the demo data are 100, 102, 110 and 112, then the new one.
+    const std::vector<std::string> expectedIds{"190", "112", "110", "102", "100"};
 
     std::vector<tagProcessSocket> sockets;
     ASSERT_EQ(db().readProcessSockets("ccu", sockets), 0);

@@ -77,8 +77,8 @@ TEST(PortPlan, PortBasesByFamilyPlanAndKind)
         {"compact dual command", 1830, 305, PORT_KIND_SONAR_COMMAND, 14307},
         {"type without a plan uses its number", 2040, 1187, PORT_KIND_PING_DISPLAY, 31592},
         {"type with a plan", 7010, 12, PORT_KIND_SONAR_COMMAND, 50114},
-        {"unknown type wraps at 65536", 9000, 1, PORT_KIND_PING_DISPLAY, (100000 + 6) % 65536},
-        {"large serial wraps", 1830, 70000, PORT_KIND_SONAR_INPUT, (14000 + 70000 + 4) % 65536},
+        {"unknown type wraps at 65536", 9000, 1, PORT_KIND_PING_DISPLAY, 34470},
+        {"large serial wraps", 1830, 70000, PORT_KIND_SONAR_INPUT, 18468},
     };
     for (const auto &row : rows)
         EXPECT_EQ(portBase(row.type, row.serial, row.kind), row.port) << row.legend;
@@ -90,7 +90,7 @@ TEST(PortPlan, TailMovesTheDataPortsOnly)
     EXPECT_EQ(sounderPorts(1830, 305, 2), (tagSounderPorts{14510, 14509, 14307}));
     EXPECT_EQ(sounderPorts(2040, 1187, 1), (tagSounderPorts{31692, 31691, 31589}));
     // Serial 51500: base 65505 + 100 passes the top and wraps.
-    EXPECT_EQ(sounderPorts(1830, 51500, 1).pingDisplay, (14000 + 51500 + 5 + 100) % 65536);
+    EXPECT_EQ(sounderPorts(1830, 51500, 1).pingDisplay, 69);
 }
 
 TEST(PingStatusDelay, EndsOnlyAfterMoreThanTheDelay)

@@ -181,12 +181,16 @@ TEST_F(SupervisionChildren, TheWaitReportsAChildThatDoesNotEndAndReapsOnlyItsOwn
     m_environment.set("CORVANE_CHILD_LINGER", "0");
     CChildProcess stranger;
     ASSERT_TRUE(stranger.start(m_program));
-    ASSERT_GT(m_children.spawn(m_program, {"ends"}), 0);
+    const qint64 ending = m_children.spawn(m_program, {"ends"});
+    ASSERT_GT(ending, 0);
 
     m_environment.set("CORVANE_CHILD_LINGER", "600");
     const qint64 lingering = m_children.spawn(m_program, {"stays"});
     ASSERT_GT(lingering, 0);
 
+    // The first child has ended (and waits to be reaped) before the short
+    // wait starts, so that the wait's outcome hangs on the lingering one only.
+    ASSERT_TRUE(waitUntil([&] { return !platform::isProcessAlive(ending); }, 60000));
     EXPECT_FALSE(m_children.waitAll(200));
     EXPECT_EQ(m_children.children(), std::vector<qint64>{lingering});
 
