@@ -1,5 +1,8 @@
 # Shell helpers of scripts/bench.sh and scripts/soak.sh; sourced, not run.
-# Expects $root (the source tree) and $build (the build folder) to be set.
+# Expects $root (the source tree); sets $build, the build folder:
+# CORVANE_BUILD_DIR, default build/.
+build=${CORVANE_BUILD_DIR:-$root/build}
+case "$build" in /*) ;; *) build="$(pwd -P)/$build" ;; esac
 
 # Configures the build folder when it is new.
 bench_configure() {
@@ -51,15 +54,31 @@ wait_for() {
   return 1
 }
 
-# A fresh suite folder under $1 with no suite programs installed: no CCU is
-# started, so UDP port 4001 stays free for the benchmark's receiver. Sets the
-# environment a Corvane process needs.
-bench_suite_folder() {
-  "$root/scripts/make-suite-folder.sh" "$1/root" >/dev/null
+# A work folder /tmp/corvane-$1.XXXXXX in $work, with a fresh suite folder in
+# which no suite program is installed: no CCU is started, so UDP port 4001
+# stays free for the benchmark's receiver. Sets the environment a Corvane
+# process needs. On exit the processes listed in $pids end and the folder
+# goes, unless CORVANE_BENCH_KEEP=1.
+bench_work_folder() {
+  bench_name=$1
+  work=$(mktemp -d "/tmp/corvane-$1.XXXXXX")
+  pids=()
+  trap bench_finish EXIT
+  "$root/scripts/make-suite-folder.sh" "$work/root" >/dev/null
   # shellcheck source=/dev/null
-  . "$1/root/env"
-  export XDG_CONFIG_HOME="$1/config"
-  export CORVANE_ERRORMSG="$1/no-error-program"
+  . "$work/root/env"
+  export XDG_CONFIG_HOME="$work/config"
+  export CORVANE_ERRORMSG="$work/no-error-program"
+}
+
+bench_finish() {
+  local pid
+  for pid in "${pids[@]}"; do stop_pid "$pid"; done
+  if [ "${CORVANE_BENCH_KEEP:-0}" = 1 ]; then
+    echo "$bench_name: logs kept in $work" >&2
+  else
+    rm -rf -- "$work"
+  fi
 }
 
 # Starts Corvane with -debug $1 in folder $2, its output in $2/corvane-$1.err,
@@ -69,9 +88,14 @@ start_corvane() {
   local log="$folder/corvane-$debug.err"
   (cd "$folder" && exec "$build/bin/corvane" -debug "$debug" >"$folder/corvane-$debug.out" 2>"$log") &
   corvane_pid=$!
-  if ! wait_for 120 grep -q "CorvaneGUI running" "$log" || ! wait_for 10 port_bound 14814; then
+  if ! wait_for 120 grep -qs "CorvaneGUI running" "$log" || ! wait_for 10 port_bound 14814; then
     echo "Corvane did not start; its last lines:" >&2
     tail -n 20 "$log" >&2
+    return 1
+  fi
+  # The memory figures are read from this pid: it must be the program itself.
+  if [ "$(readlink "/proc/$corvane_pid/exe")" != "$(readlink -f "$build/bin/corvane")" ]; then
+    echo "process $corvane_pid is not $build/bin/corvane" >&2
     return 1
   fi
   if port_bound 4001; then

@@ -22,8 +22,6 @@
 # never asserted.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-build=${CORVANE_BUILD_DIR:-$root/build}
-case "$build" in /*) ;; *) build="$(pwd -P)/$build" ;; esac
 # shellcheck source=../bench/bench-lib.sh
 . "$root/bench/bench-lib.sh"
 
@@ -33,6 +31,7 @@ rates=${CORVANE_BENCH_RATES:-5000 20000 50000 100000}
 # the default receive buffer holds, so that neither relay loses any and the
 # figure is the relay's own speed.
 window=128
+saturation_rounds=5
 minimal_port=14815
 
 if [ "${1:-}" != --inside ]; then
@@ -43,20 +42,7 @@ if [ "${1:-}" != --inside ]; then
   bench_enter_namespace
 fi
 
-work=$(mktemp -d /tmp/corvane-bench.XXXXXX)
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do stop_pid "$pid"; done
-  if [ "${CORVANE_BENCH_KEEP:-0}" = 1 ]; then
-    echo "bench: logs kept in $work" >&2
-  else
-    rm -rf -- "$work"
-  fi
-}
-trap finish EXIT
-
-bench_suite_folder "$work"
+bench_work_folder bench
 load() { "$build/bin/corvane_relayload" "$@"; }
 progress() { echo "bench: $*" >&2; }
 
@@ -86,10 +72,19 @@ for rate in $rates; do
   progress "$rate a second, Corvane"
   result[corvane,$rate]=$(load --rate "$rate" --seconds "$seconds" --to 14814)
 done
-progress "saturation, minimal relay"
-result[min,sat]=$(load --rate 0 --window "$window" --seconds "$seconds" --to "$minimal_port")
-progress "saturation, Corvane"
-result[corvane,sat]=$(load --rate 0 --window "$window" --seconds "$seconds" --to 14814)
+# Throughput wanders with what else the machine does: short runs of each in
+# turn, and the median of each.
+progress "saturation, $saturation_rounds rounds of 1 s each"
+sat_min=()
+sat_corvane=()
+sat_lost=0
+for _ in $(seq "$saturation_rounds"); do
+  line=$(load --rate 0 --window "$window" --seconds 1 --to "$minimal_port")
+  sat_min+=("$(field recv_rate "$line")")
+  line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
+  sat_corvane+=("$(field recv_rate "$line")")
+  sat_lost=$((sat_lost + $(field lost "$line")))
+done
 rss_load=$(rss_kb "$corvane_pid")
 stop_pid "$corvane_pid"
 
@@ -149,13 +144,14 @@ for rate in $rates; do
   relay_row "Corvane -debug 0" "$rate" "${result[corvane,$rate]}"
 done
 relay_row "Corvane -debug 255" 1000 "${result[debug,1000]}"
-min_sat=$(field recv_rate "${result[min,sat]}")
-corvane_sat=$(field recv_rate "${result[corvane,sat]}")
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+min_sat=$(median "${sat_min[@]}")
+corvane_sat=$(median "${sat_corvane[@]}")
 ratio=$(awk -v c="$corvane_sat" -v m="$min_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
 echo
-echo "Throughput at saturation (at most $window sentences on their way):"
-printf '  minimal relay %10s/s, lost %s\n' "$min_sat" "$(field lost "${result[min,sat]}")"
-printf '  Corvane       %10s/s, lost %s\n' "$corvane_sat" "$(field lost "${result[corvane,sat]}")"
+echo "Throughput at saturation (at most $window sentences on their way; median of $saturation_rounds runs of 1 s, each relay in turn):"
+printf '  minimal relay %10s/s   (runs: %s)\n' "$min_sat" "${sat_min[*]}"
+printf '  Corvane       %10s/s   (runs: %s; lost %s)\n' "$corvane_sat" "${sat_corvane[*]}" "$sat_lost"
 printf '  ratio Corvane / minimal relay: %s\n' "$ratio"
 echo
 echo "Goals of the relay (-debug 0 unless said):"

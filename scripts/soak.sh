@@ -21,8 +21,6 @@
 # Exit code 0 when nothing was lost and memory stayed flat, else 1.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-build=${CORVANE_BUILD_DIR:-$root/build}
-case "$build" in /*) ;; *) build="$(pwd -P)/$build" ;; esac
 # shellcheck source=../bench/bench-lib.sh
 . "$root/bench/bench-lib.sh"
 
@@ -38,20 +36,7 @@ if [ "${1:-}" != --inside ]; then
   bench_enter_namespace
 fi
 
-work=$(mktemp -d /tmp/corvane-soak.XXXXXX)
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do stop_pid "$pid"; done
-  if [ "${CORVANE_BENCH_KEEP:-0}" = 1 ]; then
-    echo "soak: logs kept in $work" >&2
-  else
-    rm -rf -- "$work"
-  fi
-}
-trap finish EXIT
-
-bench_suite_folder "$work"
+bench_work_folder soak
 echo "soak: $(machine_line)"
 start_corvane 0 "$work" || exit 1
 pids+=("$corvane_pid")
