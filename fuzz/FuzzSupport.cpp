@@ -1,6 +1,15 @@
 #include "FuzzSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <QtGlobal>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <unistd.h>
 
 #include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
@@ -25,4 +34,20 @@ void quietLogging()
         return true;
     }();
     (void)done;
+}
+
+const QString &scratchFile(const char *name)
+{
+    static std::map<std::string, QString> files;
+    const auto found = files.find(name);
+    if (found != files.end())
+        return found->second;
+    if (files.empty())
+        std::atexit([] {
+            for (const auto &entry : files)
+                QFile::remove(entry.second);
+        });
+    const QString path = QDir::tempPath()
+                         + QStringLiteral("/corvane-fuzz-%1-%2").arg(static_cast<qint64>(::getpid())).arg(name);
+    return files.emplace(name, path).first->second;
 }

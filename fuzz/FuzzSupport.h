@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,3 +39,7 @@ inline std::pair<std::string_view, std::string_view> splitAtZero(std::string_vie
 // messages dropped, so that the parsers' own logging runs but costs no
 // terminal output per input.
 void quietLogging();
+
+// A file path of this process's own in the temporary folder, for code that
+// reads or writes a named file; removed when the process ends.
+const QString &scratchFile(const char *name);

@@ -10,33 +10,18 @@
 #include "support/ManualClock.h"
 #include "support/RecordingSender.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHostAddress>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
 // Several datagrams in one input are separated by this; a list of processing
 // units followed by a changed one needs two.
 constexpr std::string_view kSeparator = "\xff\xff\xff\xff";
-
-const QString &scratchGuiIni()
-{
-    static const QString path = [] {
-        const QString made =
-            QDir::tempPath() + QStringLiteral("/corvane-fuzz-hub-%1.ini").arg(static_cast<qint64>(::getpid()));
-        std::atexit([] { QFile::remove(scratchGuiIni()); });
-        return made;
-    }();
-    return path;
-}
 
 bool startsWith(const std::string &text, std::string_view prefix)
 {
@@ -79,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     hub.setEndpoints(endpoints);
     hub.setDatabaseAvailable(true);
     hub.setDebugMask(0xff);
-    hub.setGuiIniPath(scratchGuiIni());
+    hub.setGuiIniPath(scratchFile("hub.ini"));
     page.addresses = QStringList{QStringLiteral("10.0.0.7"), QString()};
 
     const QHostAddress from(QStringLiteral("127.0.0.1"));

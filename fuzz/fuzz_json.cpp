@@ -10,27 +10,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
-#include <cstdlib>
 
-#include <unistd.h>
 
 namespace {
-
-// A file of this process's own, for the readers that take a path.
-const QString &scratchFile()
-{
-    static const QString path = [] {
-        const QString made =
-            QDir::tempPath() + QStringLiteral("/corvane-fuzz-json-%1.json").arg(static_cast<qint64>(::getpid()));
-        std::atexit([] { QFile::remove(scratchFile()); });
-        return made;
-    }();
-    return path;
-}
 
 void checkReader(const QByteArray &bytes)
 {
@@ -69,12 +54,12 @@ void checkTokenCache(const QByteArray &bytes)
 
 void checkFiles(const QByteArray &bytes)
 {
-    QFile file(scratchFile());
+    QFile file(scratchFile("file.json"));
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     FUZZ_CHECK(file.write(bytes) == bytes.size());
     file.close();
-    (void)readPuVerOverride(scratchFile(), QStringLiteral("XJ2040"));
-    (void)remote::readVesselTopicId(scratchFile());
+    (void)readPuVerOverride(scratchFile("file.json"), QStringLiteral("XJ2040"));
+    (void)remote::readVesselTopicId(scratchFile("file.json"));
 }
 
 } // namespace
