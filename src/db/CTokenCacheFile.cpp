@@ -29,7 +29,8 @@ bool versionOf(int fd, CTokenCacheFile::tagVersion &version)
 bool readAll(int fd, long long sizeHint, QByteArray &bytes)
 {
     bytes.clear();
-    bytes.reserve(static_cast<int>(sizeHint > 0 ? sizeHint : 4096));
+    // A hint only: the read goes on to the end whatever the size said.
+    bytes.reserve(static_cast<int>(sizeHint > 0 && sizeHint < (1 << 24) ? sizeHint : 4096));
     char chunk[16384];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
@@ -46,65 +47,42 @@ bool readAll(int fd, long long sizeHint, QByteArray &bytes)
 
 } // namespace
 
-CTokenCacheFile::~CTokenCacheFile()
-{
-    closeHandle(m_acceptedFd);
-    closeHandle(m_readFd);
-}
-
-void CTokenCacheFile::closeHandle(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 bool CTokenCacheFile::read(const std::string &path, bool &unchanged, QByteArray &bytes)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     unchanged = false;
+    m_hasRead = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     tagVersion version;
-    if (!versionOf(fd, version)) {
-        ::close(fd);
-        return false;
-    }
-    if (m_acceptedFd >= 0 && version == m_accepted) {
-        ::close(fd);
+    bool ok = versionOf(fd, version);
+    if (ok && m_hasAccepted && version == m_accepted) {
         unchanged = true;
-        return true;
+    } else if (ok && readAll(fd, version.size, bytes)) {
+        struct timespec now = {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const long long nowNs = nanoseconds(now);
+        m_hasRead = nowNs - version.modifiedNs >= m_youngNs && nowNs - version.changedNs >= m_youngNs;
+        m_read = version;
+    } else {
+        ok = false;
     }
-    if (!readAll(fd, version.size, bytes)) {
-        ::close(fd);
-        return false;
-    }
-    closeHandle(m_readFd);
-    m_readFd = fd;
-    m_read = version;
-    struct timespec now = {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long nowNs = nanoseconds(now);
-    m_readTrusted = nowNs - version.modifiedNs >= m_youngNs && nowNs - version.changedNs >= m_youngNs;
-    return true;
+    ::close(fd);
+    return ok;
 }
 
 void CTokenCacheFile::accept()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    closeHandle(m_acceptedFd);
-    if (m_readFd >= 0 && m_readTrusted) {
-        m_acceptedFd = m_readFd;
-        m_accepted = m_read;
-        m_readFd = -1;
-    }
-    closeHandle(m_readFd);
+    m_hasAccepted = m_hasRead;
+    m_accepted = m_read;
+    m_hasRead = false;
 }
 
 void CTokenCacheFile::forget()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    closeHandle(m_acceptedFd);
-    closeHandle(m_readFd);
+    m_hasAccepted = false;
+    m_hasRead = false;
 }

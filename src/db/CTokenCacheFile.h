@@ -9,12 +9,13 @@
 // store holds, so that an unchanged cache is not read and parsed again on
 // every lookup, while another process's save is still seen at the next one.
 //
-// Writers replace the cache by rename, so a new version is a new file. The
-// accepted version's handle stays open: its inode cannot be freed and handed
-// to a later version, so device and inode name the version. Size and change
-// times catch a writer that rewrites the file in place; a version read while
-// it was still young enough for such a rewrite to keep the same coarse file
-// time is not trusted and is read again next time.
+// A version is named by its device, inode, size and modification and change
+// times. Writers replace the cache by rename, so a new version is a new
+// inode; should the inode number of a freed version come back, the new file's
+// change time is later than the old one's. That holds as long as a version is
+// trusted only once it is older than the file clock's resolution: a version
+// read younger than that is read again next time, so that a rewrite within
+// the same tick, in place or on a reused inode, is never missed.
 //
 // Callers hold the token lock; the object guards itself as well, because a
 // change of the store's map forgets the version even when the lock failed.
@@ -27,10 +28,6 @@ public:
     static constexpr long long YoungNs = 20'000'000;
 
     explicit CTokenCacheFile(long long youngNs = YoungNs) : m_youngNs(youngNs) {}
-    ~CTokenCacheFile();
-
-    CTokenCacheFile(const CTokenCacheFile &) = delete;
-    CTokenCacheFile &operator=(const CTokenCacheFile &) = delete;
 
     // False when the file cannot be opened or read. Otherwise true; unchanged
     // when it is the accepted version, else bytes hold the whole file.
@@ -56,13 +53,10 @@ public:
     };
 
 private:
-    static void closeHandle(int &fd);
-
     const long long m_youngNs;
     std::mutex m_mutex;
-    int m_acceptedFd = -1;
+    bool m_hasAccepted = false;
     tagVersion m_accepted;
-    int m_readFd = -1;
+    bool m_hasRead = false;
     tagVersion m_read;
-    bool m_readTrusted = false;
 };
