@@ -1,11 +1,9 @@
 #include "FuzzSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -42,11 +40,6 @@ const QString &scratchFile(const char *name)
     const auto found = files.find(name);
     if (found != files.end())
         return found->second;
-    if (files.empty())
-        std::atexit([] {
-            for (const auto &entry : files)
-                QFile::remove(entry.second);
-        });
     const QString path = QDir::tempPath()
                          + QStringLiteral("/corvane-fuzz-%1-%2").arg(static_cast<qint64>(::getpid())).arg(name);
     return files.emplace(name, path).first->second;

@@ -41,5 +41,6 @@ inline std::pair<std::string_view, std::string_view> splitAtZero(std::string_vie
 void quietLogging();
 
 // A file path of this process's own in the temporary folder, for code that
-// reads or writes a named file; removed when the process ends.
+// reads or writes a named file. libFuzzer ends the process without running
+// exit handlers, so a target removes the file after each input.
 const QString &scratchFile(const char *name);

@@ -10,6 +10,7 @@
 #include "support/ManualClock.h"
 #include "support/RecordingSender.h"
 
+#include <QFile>
 #include <QHostAddress>
 
 #include <memory>
@@ -88,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     setTraceLog(nullptr);
+    QFile::remove(scratchFile("hub.ini"));
     return 0;
 }

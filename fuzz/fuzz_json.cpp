@@ -24,10 +24,12 @@ void checkReader(const QByteArray &bytes)
         FUZZ_CHECK(document.isNull());
     if (document.isNull())
         return;
-    // Written out and read again, a document is the same document.
+    // Written out and read again, a document holds the same. (Compared as
+    // variants: Qt 5 may order keys holding zero characters differently
+    // after a second parse, which its own == counts as a difference.)
     const QByteArray written = document.toJson(QJsonDocument::Compact);
     FUZZ_CHECK(!platform::repeatsJsonKey(written));
-    FUZZ_CHECK(platform::readJsonDocument(written) == document);
+    FUZZ_CHECK(platform::readJsonDocument(written).toVariant() == document.toVariant());
 }
 
 void checkTokenCache(const QByteArray &bytes)
@@ -60,6 +62,7 @@ void checkFiles(const QByteArray &bytes)
     file.close();
     (void)readPuVerOverride(scratchFile("file.json"), QStringLiteral("XJ2040"));
     (void)remote::readVesselTopicId(scratchFile("file.json"));
+    QFile::remove(scratchFile("file.json"));
 }
 
 } // namespace
