@@ -7,10 +7,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# The precompiled headers of the test programs are kept by ccache only with
-# these (they are the ones its manual names for precompiled headers).
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-
 stage_start=$SECONDS
 stage() {
   echo "test.sh: $1 took $((SECONDS - stage_start)) s (total $SECONDS s)"
