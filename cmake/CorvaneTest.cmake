@@ -1,8 +1,8 @@
 # How test programs are built and registered with CTest.
 #
 # Every test program links corvane_testmain (tests/support), compiled once: the
-# main that points tests at the built programs and the shipped data; and starts
-# each source from the precompiled GoogleTest and Qt headers made for it.
+# main that points tests at the built programs and the shipped data. Every test
+# source starts from the precompiled GoogleTest and Qt headers made with it.
 #
 #   corvane_test(<name> SOURCES ... [LIBS ...])
 #       a test program whose cases CTest runs on the host: one CTest test per
