@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The verdict on Corvane: installs what is missing, builds, runs every test.
 # The tests run twice: on the ordinary build, case by case; then on the
-# sanitizer build, each test program whole with its cases shuffled (set
-# CORVANE_SKIP_SANITIZE=1 to skip the second run while iterating).
+# sanitizer build, each test program whole with its cases shuffled, followed
+# by a short run of every fuzz target (set CORVANE_SKIP_SANITIZE=1 to skip
+# both while iterating).
 # Each stage's time is printed at its end.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,5 +34,7 @@ if [ "${CORVANE_SKIP_SANITIZE:-0}" != 1 ]; then
     ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" --timeout 600
   stage "sanitizer tests"
 
-  # --- after the sanitizer tests: the fuzz targets of the same build ---
+  # The fuzz targets of the same build, each for a short budget on its seeds.
+  "$root/scripts/fuzz.sh"
+  stage "fuzzing"
 fi
