@@ -18,9 +18,12 @@ constexpr int MaxDatagram = 65536;
 
 CUdpInput::CUdpInput(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
 {
-    // Reserved, so that the buffer keeps its room whatever size the last
+    // Reserved, so that each buffer keeps its room whatever size its last
     // datagram had: no allocation per datagram.
-    m_buffer.reserve(MaxDatagram);
+    m_buffers.resize(Batch);
+    m_senders.resize(Batch);
+    for (QByteArray &buffer : m_buffers)
+        buffer.reserve(MaxDatagram);
 }
 
 CUdpInput::~CUdpInput()
@@ -102,45 +105,112 @@ bool CUdpInput::bind(std::uint16_t port, int receiveBuffer)
     return true;
 }
 
+void CUdpInput::senderOf(const sockaddr_storage &from, QHostAddress &sender)
+{
+    // IPv4 peers arrive in their mapped form on the dual-stack socket; the
+    // handler gets the plain address.
+    if (from.ss_family == AF_INET6) {
+        const auto *a = reinterpret_cast<const sockaddr_in6 *>(&from);
+        if (IN6_IS_ADDR_V4MAPPED(&a->sin6_addr)) {
+            quint32 v4;
+            std::memcpy(&v4, a->sin6_addr.s6_addr + 12, sizeof v4);
+            sender.setAddress(ntohl(v4));
+        } else {
+            sender.setAddress(reinterpret_cast<const quint8 *>(a->sin6_addr.s6_addr));
+        }
+    } else if (from.ss_family == AF_INET) {
+        sender.setAddress(ntohl(reinterpret_cast<const sockaddr_in *>(&from)->sin_addr.s_addr));
+    } else {
+        sender.clear();
+    }
+}
+
+int CUdpInput::receiveBatch()
+{
+    mmsghdr messages[Batch];
+    iovec pieces[Batch];
+    sockaddr_storage senders[Batch];
+    for (int i = 0; i < Batch; ++i) {
+        QByteArray &buffer = m_buffers[std::size_t(i)];
+        buffer.resize(MaxDatagram);
+        pieces[i].iov_base = buffer.data();
+        pieces[i].iov_len = MaxDatagram;
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &senders[i];
+        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int got;
+    do
+        got = ::recvmmsg(m_fd, messages, Batch, MSG_DONTWAIT, nullptr);
+    while (got < 0 && errno == EINTR);
+    // EAGAIN: nothing more pending. Anything else (an error queued on the
+    // socket) is consumed by the failed read; the next readiness tries again.
+    m_batchCount = got > 0 ? got : 0;
+    m_batchNext = 0;
+    for (int i = 0; i < m_batchCount; ++i) {
+        m_buffers[std::size_t(i)].resize(static_cast<int>(messages[i].msg_len));
+        senderOf(senders[i], m_senders[std::size_t(i)]);
+    }
+    return m_batchCount;
+}
+
+void CUdpInput::deliverBatch()
+{
+    while (m_batchNext < m_batchCount) {
+        const std::size_t i = std::size_t(m_batchNext++);
+        if (!m_buffers[i].isEmpty()) // an empty datagram says nothing
+            m_handler(m_buffers[i], m_senders[i]);
+    }
+}
+
+void CUdpInput::readPendingNested()
+{
+    // Each datagram in a buffer of its own: the outer read is still handing
+    // on one of the shared ones.
+    for (int count = 0; count < DrainLimit; ++count) {
+        QByteArray datagram(MaxDatagram, Qt::Uninitialized);
+        sockaddr_storage from = {};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = ::recvfrom(m_fd, datagram.data(), MaxDatagram, MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return;
+        if (got == 0)
+            continue;
+        datagram.resize(static_cast<int>(got));
+        QHostAddress sender;
+        senderOf(from, sender);
+        m_handler(datagram, sender);
+    }
+}
+
 void CUdpInput::readPending()
 {
     if (m_fd < 0)
         return;
-    for (int count = 0; count < DrainLimit; ++count) {
-        m_buffer.resize(MaxDatagram);
-        sockaddr_storage from = {};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(m_fd, m_buffer.data(), MaxDatagram, 0, reinterpret_cast<sockaddr *>(&from),
-                                       &fromLength);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            // EAGAIN: nothing more pending. Anything else (an ICMP error
-            // queued on the socket) is consumed by the failed read.
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
-            continue;
-        }
-        if (got == 0)
-            continue; // an empty datagram says nothing
-        m_buffer.resize(static_cast<int>(got));
-
-        // IPv4 peers arrive in their mapped form on the dual-stack socket;
-        // the handler gets the plain address.
-        if (from.ss_family == AF_INET6) {
-            const auto *a = reinterpret_cast<const sockaddr_in6 *>(&from);
-            if (IN6_IS_ADDR_V4MAPPED(&a->sin6_addr)) {
-                quint32 v4;
-                std::memcpy(&v4, a->sin6_addr.s6_addr + 12, sizeof v4);
-                m_sender.setAddress(ntohl(v4));
-            } else {
-                m_sender.setAddress(reinterpret_cast<const quint8 *>(a->sin6_addr.s6_addr));
-            }
-        } else if (from.ss_family == AF_INET) {
-            m_sender.setAddress(ntohl(reinterpret_cast<const sockaddr_in *>(&from)->sin_addr.s_addr));
-        } else {
-            m_sender.clear();
-        }
-        m_handler(m_buffer, m_sender);
+    // A handler that runs an event loop of its own (a modal box on a real
+    // display) lets the socket's readiness in again: the rest of the batch
+    // goes first, so that the order of arrival holds.
+    if (m_reading) {
+        deliverBatch();
+        readPendingNested();
+        return;
+    }
+    struct Reading
+    {
+        bool &flag;
+        explicit Reading(bool &f) : flag(f) { flag = true; }
+        ~Reading() { flag = false; }
+    } reading(m_reading);
+    for (int count = 0; count < DrainLimit;) {
+        const int got = receiveBatch();
+        if (got <= 0)
+            return;
+        count += got;
+        deliverBatch();
     }
 }

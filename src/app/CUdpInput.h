@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -14,9 +15,9 @@ class QSocketNotifier;
 // read on the GUI thread. Bursts from the suite (a processing unit's lists,
 // a replayed survey) must not overflow the kernel's queue while the event
 // loop is busy elsewhere, so the socket asks for a large receive buffer and
-// each readiness drains what is pending. The datagram handed to the handler
-// lives in one reused buffer: a handler that keeps it must copy it (a
-// QByteArray copy does that by itself).
+// each readiness drains what is pending, several datagrams a system call.
+// The datagram handed to the handler lives in a reused buffer: a handler that
+// keeps it must copy it (a QByteArray copy does that by itself).
 class CUdpInput : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     // Datagrams read in one go before the event loop gets its turn again:
     // the other input port and the timers must not starve under a flood.
     static constexpr int DrainLimit = 4096;
+    // Datagrams one system call reads at the most.
+    static constexpr int Batch = 16;
 
     explicit CUdpInput(Handler handler, QObject *parent = nullptr);
     ~CUdpInput() override;
@@ -57,6 +60,10 @@ signals:
 
 private:
     void fail(const char *what);
+    static void senderOf(const struct sockaddr_storage &from, QHostAddress &sender);
+    int receiveBatch();
+    void deliverBatch();
+    void readPendingNested();
 
     Handler m_handler;
     int m_fd = -1;
@@ -64,6 +71,10 @@ private:
     int m_granted = 0;
     QString m_error;
     QSocketNotifier *m_notifier = nullptr;
-    QByteArray m_buffer;
-    QHostAddress m_sender;
+    // The datagrams of the last batch and their senders, handed on in turn.
+    std::vector<QByteArray> m_buffers;
+    std::vector<QHostAddress> m_senders;
+    int m_batchCount = 0;
+    int m_batchNext = 0;
+    bool m_reading = false;
 };

@@ -16,26 +16,29 @@ namespace {
 // Past this the list starts again rather than grow without bound.
 constexpr std::size_t MaxKnownHosts = 64;
 
+int openSocket(int family, const char *name)
+{
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        qWarning().noquote() << QStringLiteral("Cannot create the %1 output socket: ").arg(QLatin1String(name))
+                                    + QString::fromLocal8Bit(std::strerror(errno));
+    return fd;
+}
+
 } // namespace
 
-CUdpSender::CUdpSender()
+CUdpSender::CUdpSender() : m_fd4(openSocket(AF_INET, "IPv4"))
 {
-    m_fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd >= 0) {
-        const int off = 0;
-        ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    } else {
-        m_v6 = false;
-        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    }
-    if (m_fd < 0)
-        qWarning().noquote() << "Cannot create the output socket: " + QString::fromLocal8Bit(std::strerror(errno));
+    // A host without IPv6 still sends to every IPv4 peer.
+    m_fd6 = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
 CUdpSender::~CUdpSender()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd4 >= 0)
+        ::close(m_fd4);
+    if (m_fd6 >= 0)
+        ::close(m_fd6);
 }
 
 const CUdpSender::tagKnownHost *CUdpSender::known(const std::string &host)
@@ -49,22 +52,18 @@ const CUdpSender::tagKnownHost *CUdpSender::known(const std::string &host)
         return nullptr;
     tagKnownHost entry = {};
     entry.text = host;
-    entry.address.sin6_family = AF_INET6;
-    entry.address4.sin_family = AF_INET;
     bool isV4 = false;
+    // A mapped IPv4 address is an IPv4 peer too.
     const quint32 v4 = address.toIPv4Address(&isV4);
     if (isV4) {
-        const quint32 network = htonl(v4);
-        entry.address.sin6_addr.s6_addr[10] = 0xff;
-        entry.address.sin6_addr.s6_addr[11] = 0xff;
-        std::memcpy(entry.address.sin6_addr.s6_addr + 12, &network, sizeof network);
-        entry.address4.sin_addr.s_addr = network;
-    } else if (m_v6) {
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(entry.address.sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
-        entry.address.sin6_scope_id = address.scopeId().toUInt();
+        entry.address4.sin_family = AF_INET;
+        entry.address4.sin_addr.s_addr = htonl(v4);
     } else {
-        return nullptr; // an IPv6 peer, and no IPv6 here
+        entry.v4 = false;
+        entry.address6.sin6_family = AF_INET6;
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(entry.address6.sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
+        entry.address6.sin6_scope_id = address.scopeId().toUInt();
     }
     if (m_hosts.size() >= MaxKnownHosts)
         m_hosts.clear();
@@ -79,16 +78,18 @@ void CUdpSender::sendDatagram(std::string_view bytes, const std::string &host, s
         qWarning().noquote() << "Cannot send to " + QString::fromStdString(host) + ": not an address";
         return;
     }
-    if (m_fd < 0)
-        return;
     // Sends are not checked by the suite: a datagram that cannot go is lost.
-    if (m_v6) {
-        sockaddr_in6 to = target->address;
-        to.sin6_port = htons(port);
-        ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    } else {
+    if (target->v4) {
+        if (m_fd4 < 0)
+            return;
         sockaddr_in to = target->address4;
         to.sin_port = htons(port);
-        ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        ::sendto(m_fd4, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    } else {
+        if (m_fd6 < 0)
+            return;
+        sockaddr_in6 to = target->address6;
+        to.sin6_port = htons(port);
+        ::sendto(m_fd6, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
 }

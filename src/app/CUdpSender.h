@@ -10,6 +10,8 @@
 // The executive's output socket: never bound by hand, every datagram the
 // executive sends leaves through it. Relays are the hot path, so a host text
 // is turned into an address once and kept, and a send is one system call.
+// IPv4 peers (the whole suite) are reached through a plain IPv4 socket, which
+// takes the kernel's shorter path; an IPv6 socket is there for the rest.
 class CUdpSender : public IDatagramSender
 {
 public:
@@ -25,13 +27,14 @@ private:
     struct tagKnownHost
     {
         std::string text;
-        sockaddr_in6 address; // IPv4 in its mapped form on a dual-stack socket
-        sockaddr_in address4; // on a socket without IPv6
+        bool v4 = true;
+        sockaddr_in address4;
+        sockaddr_in6 address6;
     };
 
     const tagKnownHost *known(const std::string &host);
 
-    int m_fd = -1;
-    bool m_v6 = true;
+    int m_fd4 = -1;
+    int m_fd6 = -1;
     std::vector<tagKnownHost> m_hosts;
 };

@@ -114,3 +114,37 @@ TEST_F(UdpInputTest, ASecondBindIsRefusedAndAClosedInputGivesItsPortBack)
     CUdpInput again([](const QByteArray &, const QHostAddress &) {});
     EXPECT_TRUE(again.bind(first.localPort())) << "a closed input gives its port back";
 }
+
+// A handler that lets the event loop in again (a modal box on a display)
+// meets the rest of the burst there: every datagram arrives once, in order,
+// and the one the outer handler holds is not overwritten under it.
+TEST(UdpInputNested, AHandlerThatReadsAgainKeepsItsDatagramAndTheOrder)
+{
+    std::vector<QByteArray> arrivals;
+    QByteArray heldAfterNested;
+    CUdpInput *self = nullptr;
+    CUdpInput input([&](const QByteArray &datagram, const QHostAddress &sender) {
+        arrivals.push_back(datagram);
+        if (arrivals.size() == 1) {
+            self->readPending();
+            heldAfterNested = datagram + " from " + sender.toString().toLatin1();
+        }
+    });
+    self = &input;
+    ASSERT_TRUE(input.bind(0));
+
+    constexpr int Count = 40; // more than one batch
+    CUdpSender sender;
+    for (int i = 0; i < Count; ++i)
+        sender.sendDatagram("$ORHYX,71," + std::to_string(i) + ",", "127.0.0.1", input.localPort());
+    for (int round = 0; round < 100 && arrivals.size() < std::size_t(Count); ++round) {
+        input.readPending();
+        if (arrivals.size() < std::size_t(Count))
+            ::usleep(10000); // loopback delivery is immediate; this only spares a busy loop
+    }
+
+    ASSERT_EQ(arrivals.size(), std::size_t(Count));
+    for (int i = 0; i < Count; ++i)
+        EXPECT_EQ(arrivals[std::size_t(i)], QByteArray("$ORHYX,71,") + QByteArray::number(i) + ",");
+    EXPECT_EQ(heldAfterNested, "$ORHYX,71,0, from 127.0.0.1");
+}
