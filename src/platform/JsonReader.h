@@ -6,8 +6,8 @@
 // Every JSON file the program reads (the token cache, PUVer.json, the edge
 // connector's settings) comes through here. Qt 5's parser loses the memory of
 // an array or object when a later member of the same object repeats its key,
-// and the token cache is read on every lookup, so one such file would leak on
-// each. No file of the suite repeats a key, and which of two values counts
+// and the token cache is read again whenever another process saves it, so one
+// such file would leak on every read. No file of the suite repeats a key, and which of two values counts
 // would be a guess anyway: a document in which any object repeats a key is
 // refused before Qt's parser sees it.
 namespace platform {
