@@ -314,33 +314,31 @@ void CCorvane::clearStaleProcesses()
         qDebug() << "Warning: Not able to delete old PID info from HYXDB.";
 }
 
-void CCorvane::bindInputSocket()
+// One input port of the executive: every datagram goes to processTheDatagram,
+// read by the given slot on each readiness.
+CUdpInput *CCorvane::bindInput(std::uint16_t port, const char *waiting, void (CCorvane::*readSlot)())
 {
-    m_inputSocket = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
+    auto *input = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
         processTheDatagram(datagram, sender);
     }, this);
-    if (m_inputSocket->bind(InputPort)) {
-        qDebug() << "Waiting for data on UDP port " << InputPort;
-        connect(m_inputSocket, &CUdpInput::readyRead, this, &CCorvane::readPendingInputDatagrams);
-        qDebug() << "Receive buffer of UDP port" << InputPort << ":" << m_inputSocket->grantedReceiveBuffer()
-                 << "bytes";
+    if (input->bind(port)) {
+        qDebug() << waiting << port;
+        connect(input, &CUdpInput::readyRead, this, readSlot);
+        qDebug() << "Receive buffer of UDP port" << port << ":" << input->grantedReceiveBuffer() << "bytes";
     } else {
-        qWarning() << "Failed to bind udp port" << InputPort << m_inputSocket->errorString();
+        qWarning() << "Failed to bind udp port" << port << input->errorString();
     }
+    return input;
+}
+
+void CCorvane::bindInputSocket()
+{
+    m_inputSocket = bindInput(InputPort, "Waiting for data on UDP port ", &CCorvane::readPendingInputDatagrams);
 }
 
 void CCorvane::bindCcuSocket()
 {
-    m_ccuSocket = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
-        processTheDatagram(datagram, sender);
-    }, this);
-    if (m_ccuSocket->bind(CcuPort)) {
-        qDebug() << "Waiting for data on CCU UDP port " << CcuPort;
-        connect(m_ccuSocket, &CUdpInput::readyRead, this, &CCorvane::readPendingCCUDatagrams);
-        qDebug() << "Receive buffer of UDP port" << CcuPort << ":" << m_ccuSocket->grantedReceiveBuffer() << "bytes";
-    } else {
-        qWarning() << "Failed to bind udp port" << CcuPort << m_ccuSocket->errorString();
-    }
+    m_ccuSocket = bindInput(CcuPort, "Waiting for data on CCU UDP port ", &CCorvane::readPendingCCUDatagrams);
 }
 
 void CCorvane::readRemoteMode()

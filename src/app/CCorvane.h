@@ -85,6 +85,7 @@ private:
     void clearStaleProcesses();
     void bindInputSocket();
     void bindCcuSocket();
+    CUdpInput *bindInput(std::uint16_t port, const char *waiting, void (CCorvane::*readSlot)());
     void readRemoteMode();
     void startCcu(const tagRoleLocks &locks);
     void startWebServer(const tagRoleLocks &locks);

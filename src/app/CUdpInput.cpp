@@ -1,5 +1,6 @@
 #include "app/CUdpInput.h"
 
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -43,9 +44,7 @@ void CUdpInput::close()
 void CUdpInput::fail(const char *what)
 {
     m_error = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    close();
 }
 
 bool CUdpInput::bind(std::uint16_t port, int receiveBuffer)
@@ -200,12 +199,7 @@ void CUdpInput::readPending()
         readPendingNested();
         return;
     }
-    struct Reading
-    {
-        bool &flag;
-        explicit Reading(bool &f) : flag(f) { flag = true; }
-        ~Reading() { flag = false; }
-    } reading(m_reading);
+    const QScopedValueRollback<bool> reading(m_reading, true);
     for (int count = 0; count < DrainLimit;) {
         const int got = receiveBatch();
         if (got <= 0)

@@ -121,19 +121,11 @@ bool CGetToken::readJsonLocked()
             return false;
         }
         if (unchanged) {
-            // The version whose tokens the map holds: nothing to parse.
-            {
-                std::lock_guard<std::mutex> guard(m_mapMutex);
-                if (!m_tokens.empty()) {
-                    qDebug("CGetToken - read OK");
-                    return true;
-                }
-            }
-            m_cacheFile.forget();
-            if (!m_cacheFile.read(m_files.cache, unchanged, bytes)) {
-                qWarning("Couldn't open file.");
-                return false;
-            }
+            // The version whose tokens the map holds: only a read that left
+            // tokens is accepted, and every other change of the map forgets
+            // the version, so there is nothing to parse.
+            qDebug("CGetToken - read OK");
+            return true;
         }
 
         TokenMap found;

@@ -1,5 +1,7 @@
 #include "db/CTranslateChar.h"
 
+#include "platform/HexDigit.h"
+
 #include <cstdio>
 
 namespace {
@@ -36,17 +38,6 @@ const NationalTable &nationalTable()
         return t;
     }();
     return table;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -107,7 +98,7 @@ std::string CTranslateChar::toUtf8(const std::string &text)
             std::size_t digits = 0;
             unsigned code = 0;
             while (digits < 4 && i + 2 + digits < escaped.size()) {
-                const int value = hexValue(escaped[i + 2 + digits]);
+                const int value = platform::hexDigitValue(escaped[i + 2 + digits]);
                 if (value < 0)
                     break;
                 code = code * 16 + static_cast<unsigned>(value);

@@ -1,5 +1,7 @@
 #include "platform/JsonReader.h"
 
+#include "platform/HexDigit.h"
+
 #include <QSet>
 #include <QString>
 
@@ -15,17 +17,6 @@ struct tagLevel
     bool expectsKey = false; // after "{" or "," of an object
     QSet<QString> keys;
 };
-
-int hexValue(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
 
 // The string that starts after the quote at `from`, its escapes decoded as
 // JSON decodes them; `end` is left after the closing quote. False when the
@@ -57,8 +48,10 @@ bool readString(const QByteArray &text, int from, int &end, QString *decoded)
         i += 2;
         if (code == 'u') {
             int unit = 0;
-            for (int k = 0; k < 4 && unit >= 0; ++k)
-                unit = i + k < size && hexValue(text.at(i + k)) >= 0 ? unit * 16 + hexValue(text.at(i + k)) : -1;
+            for (int k = 0; k < 4 && unit >= 0; ++k) {
+                const int digit = i + k < size ? hexDigitValue(text.at(i + k)) : -1;
+                unit = digit < 0 ? -1 : unit * 16 + digit;
+            }
             if (unit < 0) {
                 // Not JSON; the parser refuses it. Keep the text as it is.
                 if (decoded)

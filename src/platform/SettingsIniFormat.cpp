@@ -1,5 +1,7 @@
 #include "platform/SettingsIniFormat.h"
 
+#include "platform/HexDigit.h"
+
 #include <QFileDevice>
 #include <QIODevice>
 #include <QList>
@@ -17,15 +19,6 @@ const char hexDigits[] = "0123456789ABCDEF";
 bool isHexDigit(uint ch)
 {
     return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
-
-int hexValue(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return ch - 'A' + 10;
 }
 
 bool isLineSpace(char ch)
@@ -171,11 +164,11 @@ QString unescapedKey(const QByteArray &text, int from, int to)
                    && isHexDigit(uchar(text.at(i + 5)))) {
             ushort value = 0;
             for (int k = 2; k <= 5; ++k)
-                value = ushort(value * 16 + hexValue(text.at(i + k)));
+                value = ushort(value * 16 + hexDigitValue(text.at(i + k)));
             key += QChar(value);
             i += 6;
         } else if (ch == '%' && i + 2 < to && isHexDigit(uchar(text.at(i + 1))) && isHexDigit(uchar(text.at(i + 2)))) {
-            key += QChar(ushort(hexValue(text.at(i + 1)) * 16 + hexValue(text.at(i + 2))));
+            key += QChar(ushort(hexDigitValue(text.at(i + 1)) * 16 + hexDigitValue(text.at(i + 2))));
             i += 3;
         } else {
             int j = i + 1;
@@ -241,7 +234,7 @@ bool unescapedValue(const QByteArray &text, int from, int to, QString &value, QS
                 if (i < to && isHexDigit(uchar(text.at(i)))) {
                     ushort escaped = 0;
                     while (i < to && isHexDigit(uchar(text.at(i))))
-                        escaped = ushort((escaped << 4) + hexValue(text.at(i++)));
+                        escaped = ushort((escaped << 4) + hexDigitValue(text.at(i++)));
                     value += QChar(escaped);
                 }
             } else if (code >= '0' && code <= '7') {

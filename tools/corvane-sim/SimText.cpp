@@ -1,5 +1,7 @@
 #include "corvane-sim/SimText.h"
 
+#include "platform/HexDigit.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,17 +11,6 @@
 namespace sim {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::string> fail(std::string *error, std::string message)
 {
@@ -73,8 +64,8 @@ std::optional<std::string> decodeEscapes(std::string_view text, std::string *err
             bytes += '\\';
             break;
         case 'x': {
-            const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            const int high = i + 1 < text.size() ? platform::hexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? platform::hexDigitValue(text[i + 2]) : -1;
             if (high < 0 || low < 0)
                 return fail(error, "\"\\x\" at position " + std::to_string(at)
                                        + " needs two hex digits");
