@@ -10,9 +10,9 @@
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
 #include "protocol/DatagramSender.h"
-#include "sounders/CRelaySenders.h"
-#include "sounders/CSounderDetection.h"
-#include "sounders/CSounderStatusMap.h"
+#include "sounders/relays/CRelaySenders.h"
+#include "sounders/detection/CSounderDetection.h"
+#include "sounders/status/CSounderStatusMap.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "app/ReadArg.h"
-#include "sounders/CommandLineSplit.h"
+#include "sounders/supervision/CommandLineSplit.h"
 
 #include <QString>
 #include <QStringList>

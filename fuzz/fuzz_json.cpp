@@ -6,7 +6,7 @@
 #include "db/CGetTokenJson.h"
 #include "platform/JsonReader.h"
 #include "remote/EdgeSettings.h"
-#include "sounders/PuSoftwareCheck.h"
+#include "sounders/detection/PuSoftwareCheck.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "protocol/PuList.h"
-#include "sounders/PuDescriptor.h"
+#include "sounders/detection/PuDescriptor.h"
 
 #include <string>
 #include <vector>

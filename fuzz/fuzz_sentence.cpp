@@ -6,7 +6,7 @@
 #include "protocol/HubSentences.h"
 #include "protocol/Sentence.h"
 #include "protocol/SounderAddress.h"
-#include "sounders/McastCache.h"
+#include "sounders/detection/McastCache.h"
 
 #include <QByteArray>
 

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "protocol/Sentence.h"
-#include "sounders/StatusSentence.h"
+#include "sounders/status/StatusSentence.h"
 
 #include <memory>
 #include <string>

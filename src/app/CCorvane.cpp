@@ -24,7 +24,7 @@
 #include "remote/CHYXProxy.h"
 #include "remote/CSkyvaneConnector.h"
 #include "remote/EdgeSettings.h"
-#include "sounders/CGuiConfigSettings.h"
+#include "sounders/relays/CGuiConfigSettings.h"
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
 

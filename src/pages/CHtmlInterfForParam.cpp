@@ -7,8 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/DataFolders.h"
 #include "remote/CHYXProxy.h"
-#include "sounders/CGuiConfigSettings.h"
-#include "sounders/ModelTable.h"
+#include "sounders/relays/CGuiConfigSettings.h"
+#include "sounders/model/ModelTable.h"
 #include "survey/CSurveyData.h"
 
 #include <QMessageBox>

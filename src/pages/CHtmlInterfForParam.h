@@ -2,15 +2,15 @@
 
 #include "pages/IPageInterface.h"
 
-#include "sounders/CEdgeRelay.h"
-#include "sounders/CMainAppUpdate.h"
-#include "sounders/CMainWindowPage.h"
-#include "sounders/CProcessSupervisor.h"
-#include "sounders/CRelaySenders.h"
-#include "sounders/CSounderDetection.h"
-#include "sounders/CSounderStatusMap.h"
-#include "sounders/CWebServerSender.h"
-#include "sounders/CWebServerSenderAsync.h"
+#include "sounders/relays/CEdgeRelay.h"
+#include "sounders/relays/CMainAppUpdate.h"
+#include "sounders/control/CMainWindowPage.h"
+#include "sounders/supervision/CProcessSupervisor.h"
+#include "sounders/relays/CRelaySenders.h"
+#include "sounders/detection/CSounderDetection.h"
+#include "sounders/status/CSounderStatusMap.h"
+#include "sounders/relays/CWebServerSender.h"
+#include "sounders/relays/CWebServerSenderAsync.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sounders/SounderStatus.h"
+#include "sounders/status/SounderStatus.h"
 
 #include <QByteArray>
 #include <QString>

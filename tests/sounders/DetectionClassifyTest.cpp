@@ -1,4 +1,4 @@
-#include "sounders/CSounderDetectionClassify.h"
+#include "sounders/detection/CSounderDetectionClassify.h"
 
 #include <gtest/gtest.h>
 

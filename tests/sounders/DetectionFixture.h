@@ -10,9 +10,9 @@
 #include "corvane-sim/SimSentences.h"
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
-#include "sounders/CRelaySenders.h"
-#include "sounders/CSounderDetection.h"
-#include "sounders/CSounderStatusMap.h"
+#include "sounders/relays/CRelaySenders.h"
+#include "sounders/detection/CSounderDetection.h"
+#include "sounders/status/CSounderStatusMap.h"
 #include "support/EnvironmentGuard.h"
 #include "support/RecordingSender.h"
 

@@ -1,4 +1,4 @@
-#include "sounders/CEdgeRelay.h"
+#include "sounders/relays/CEdgeRelay.h"
 
 #include "remote/CHYXProxy.h"
 #include "remote/CSkyvaneConnector.h"

@@ -1,9 +1,9 @@
 // The GUI configuration record and its sentence, the sounders' ports, the
 // ping-status delay and the settings read from gui.ini.
-#include "sounders/CGuiConfig.h"
-#include "sounders/CGuiConfigSettings.h"
-#include "sounders/CMainAppUpdatePingDelay.h"
-#include "sounders/PortPlan.h"
+#include "sounders/relays/CGuiConfig.h"
+#include "sounders/relays/CGuiConfigSettings.h"
+#include "sounders/relays/CMainAppUpdatePingDelay.h"
+#include "sounders/model/PortPlan.h"
 
 #include "logging/CaptureAppender.h"
 #include "support/EnvironmentGuard.h"

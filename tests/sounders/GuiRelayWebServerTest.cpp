@@ -1,7 +1,7 @@
 // Page answers to the web server: the sender's destination and edge copy, and
 // the asynchronous UDP sender against a real socket on an ephemeral port.
-#include "sounders/CWebServerSender.h"
-#include "sounders/CWebServerSenderAsync.h"
+#include "sounders/relays/CWebServerSender.h"
+#include "sounders/relays/CWebServerSenderAsync.h"
 
 #include "support/MessageCapture.h"
 #include "support/RecordingSender.h"

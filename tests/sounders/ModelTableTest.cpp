@@ -1,4 +1,4 @@
-#include "sounders/ModelTable.h"
+#include "sounders/model/ModelTable.h"
 
 #include "db/InstantiableSounderTypes.h"
 

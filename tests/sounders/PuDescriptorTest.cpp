@@ -1,6 +1,6 @@
-#include "sounders/PuDescriptor.h"
+#include "sounders/detection/PuDescriptor.h"
 
-#include "sounders/PuSoftwareCheck.h"
+#include "sounders/detection/PuSoftwareCheck.h"
 #include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>

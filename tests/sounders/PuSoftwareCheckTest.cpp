@@ -1,4 +1,4 @@
-#include "sounders/PuSoftwareCheck.h"
+#include "sounders/detection/PuSoftwareCheck.h"
 
 #include "support/EnvironmentGuard.h"
 

@@ -1,4 +1,4 @@
-#include "sounders/CRelaySenders.h"
+#include "sounders/relays/CRelaySenders.h"
 
 #include "support/RecordingSender.h"
 

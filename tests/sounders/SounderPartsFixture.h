@@ -10,8 +10,8 @@
 
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
-#include "sounders/CRelaySenders.h"
-#include "sounders/CSounderStatusMap.h"
+#include "sounders/relays/CRelaySenders.h"
+#include "sounders/status/CSounderStatusMap.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSender.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Readable failure messages for the status map's value types.
-#include "sounders/StatusSentence.h"
+#include "sounders/status/StatusSentence.h"
 
 #include <ostream>
 

@@ -5,7 +5,7 @@
 #include "db/CatalogueFixture.h"
 #include "logging/CaptureAppender.h"
 
-#include "sounders/CSounderStatusMap.h"
+#include "sounders/status/CSounderStatusMap.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/hierarchy.h>

@@ -1,6 +1,6 @@
 // The status map in memory: records, lookups, the status text and the
 // current sounder. No database is reached here.
-#include "sounders/CSounderStatusMap.h"
+#include "sounders/status/CSounderStatusMap.h"
 
 #include "StatusMapPrinters.h"
 

@@ -1,7 +1,7 @@
 // The processing unit's status report and sentence 451, by tables.
 #include "StatusMapPrinters.h"
 
-#include "sounders/StatusSentence.h"
+#include "sounders/status/StatusSentence.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // argument lists built from database rows.
 #include "SupervisionPrinters.h"
 
-#include "sounders/CProcessSupervisorCommands.h"
-#include "sounders/CommandLineSplit.h"
+#include "sounders/supervision/CProcessSupervisorCommands.h"
+#include "sounders/supervision/CommandLineSplit.h"
 
 #include <gtest/gtest.h>
 

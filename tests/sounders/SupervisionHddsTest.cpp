@@ -7,7 +7,7 @@
 
 #include "db/CGetToken.h"
 #include "platform/ProcessTable.h"
-#include "sounders/CProcessSupervisor.h"
+#include "sounders/supervision/CProcessSupervisor.h"
 
 #include "support/OwnNamespaces.h"
 #include "support/ChildProcess.h"

@@ -3,9 +3,9 @@
 // reported, the spawn limits, and the bounded wait that reaps only its own.
 #include "SupervisionRecords.h"
 
-#include "sounders/CProcessSupervisor.h"
-#include "sounders/CProcessSupervisorChildren.h"
-#include "sounders/CProcessSupervisorProgram.h"
+#include "sounders/supervision/CProcessSupervisor.h"
+#include "sounders/supervision/CProcessSupervisorChildren.h"
+#include "sounders/supervision/CProcessSupervisorProgram.h"
 
 #include "support/ChildProcess.h"
 #include "support/EnvironmentGuard.h"

@@ -6,7 +6,7 @@
 #include "db/CatalogueFixture.h"
 
 #include "db/CGetToken.h"
-#include "sounders/CProcessSupervisor.h"
+#include "sounders/supervision/CProcessSupervisor.h"
 
 #include "support/EnvironmentGuard.h"
 #include "support/MessageCapture.h"

@@ -1,0 +1,154 @@
+#include "sounders/relays/CEdgeRelay.h"
+
+#include "platform/Clock.h"
+#include "protocol/ByteReader.h"
+#include "protocol/PuBinary.h"
+#include "remote/CHYXProxy.h"
+#include "remote/CSkyvaneConnector.h"
+#include "remote/EdgeTypes.h"
+
+#include <QDebug>
+
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t PingNumberOffset = 22;
+constexpr std::size_t PartFlagOffset = 29;
+
+// Texts the operator GUI traffic carries that the cloud must not see again:
+// edge status echoes, page answers and the active-sounder notice.
+bool isEdgeNoise(const QByteArray &data)
+{
+    return data.contains("$ORHYX,451,479") || data.contains("$ORHYX,401,") || data.contains("$ORHYX,1,")
+           || data.contains("$ORHYX,450,493");
+}
+
+} // namespace
+
+CEdgeRelay::CEdgeRelay(int remoteMode, CHYXProxy *proxy, const IClock &clock)
+    : m_remoteMode(remoteMode)
+    , m_proxy(proxy)
+    , m_clock(clock)
+{
+}
+
+bool CEdgeRelay::passed(int slot, qint64 intervalMs) const
+{
+    const auto last = m_lastSend.constFind(slot);
+    return last == m_lastSend.constEnd() || m_clock.nowMs() - *last > intervalMs;
+}
+
+void CEdgeRelay::sendData(const QString &fileName, const QByteArray &data, int slot)
+{
+    if (const std::shared_ptr<CSkyvaneConnector> connector = m_proxy->getSkyvaneConnectorInstance())
+        connector->sendData(fileName, m_vesselId, data);
+    if (slot >= 0)
+        m_lastSend.insert(slot, m_clock.nowMs());
+}
+
+void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int edgeType)
+{
+    if (m_remoteMode != 2)
+        return;
+    if (!m_proxy) {
+        qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): No instance for CHYXProxy";
+        return;
+    }
+    if (!m_proxy->getSkyvaneConnectorInstance()) {
+        qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): No connector instance";
+        return;
+    }
+    const QString fileName = remote::fileNameFor(edgeType, name);
+    if (fileName.isEmpty())
+        return;
+
+    const int general = m_intervals[General];
+    switch (edgeType) {
+    case 1:
+    case 2:
+        if (m_intervals[Types1And2] > 0 && passed(edgeType, m_intervals[Types1And2]))
+            sendData(fileName, data, edgeType);
+        return;
+    case 3:
+    case 6:
+    case 12:
+        if (isEdgeNoise(data))
+            return;
+        if (!m_statusBuffer.contains(data))
+            m_statusBuffer += data + '\t';
+        if (general > 0 && passed(3, general)) {
+            sendData(fileName, m_statusBuffer, 3);
+            m_statusBuffer.clear();
+        }
+        return;
+    case 4:
+    case 24:
+        if (general > 0 && passed(edgeType, general))
+            sendData(fileName, data, edgeType);
+        return;
+    case 5:
+    case 13:
+    case 27:
+    case 28:
+        sendData(fileName, data, edgeType);
+        return;
+    case 7:
+        if (m_intervals[Type7] > 0 && passed(7, m_intervals[Type7]))
+            sendData(fileName, data, 7);
+        return;
+    case 8:
+        m_webBuffer += data + '\t';
+        if (general > 0 && passed(8, general)) {
+            sendData(fileName, m_webBuffer, 8);
+            m_webBuffer.clear();
+        }
+        return;
+    case 9:
+    case 10:
+        return;
+    case 11:
+        relayPingDisplay(fileName, data);
+        return;
+    case 23:
+        if (general > 0 && passed(23, static_cast<qint64>(general) * 4))
+            sendData(fileName, data, 23);
+        return;
+    case 25:
+    case 26:
+        if (general > 0)
+            sendData(fileName, data, edgeType);
+        return;
+    default:
+        qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): EdgeType not defined";
+        return;
+    }
+}
+
+void CEdgeRelay::relayPingDisplay(const QString &fileName, const QByteArray &data)
+{
+    const int interval = m_intervals[Type11];
+    if (interval <= 0)
+        return;
+    const std::string_view bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    const std::optional<std::uint16_t> ping = protocol::readU16LE(bytes, PingNumberOffset);
+    const std::optional<std::uint8_t> part = protocol::readU8(bytes, PartFlagOffset);
+    if (protocol::puDatagramType(bytes) != protocol::PuDatagramType::Mpd || !ping || !part) {
+        if (passed(11, interval))
+            sendData(fileName, data, 11);
+        return;
+    }
+    // A ping display comes in two parts; the second goes with the first that
+    // was sent, never on its own.
+    const bool firstPart = *part == 0 && passed(11, interval);
+    const bool secondPart = *part == 1 && m_haveFirstPart && *ping == m_lastFirstPartPing;
+    if (!firstPart && !secondPart)
+        return;
+    qDebug().noquote() << QStringLiteral("Snd %1/%2").arg(*ping).arg(*part);
+    // The interval runs from the first part.
+    sendData(fileName, data, firstPart ? 11 : -1);
+    if (firstPart) {
+        m_lastFirstPartPing = *ping;
+        m_haveFirstPart = true;
+    }
+}

@@ -1,0 +1,106 @@
+#include "sounders/relays/CRelaySenders.h"
+
+#include "logging/CFxLogTrace.h"
+#include "logging/TraceCategories.h"
+#include "protocol/DatagramSender.h"
+#include "sounders/model/ModelTable.h"
+
+#include <QDebug>
+
+#include <string_view>
+
+namespace {
+
+constexpr const char *LocalHost = "127.0.0.1";
+
+// The compact dual-head family's model name without its family prefix: the
+// processing-unit side knows the family by it, not by its type number.
+QString compactDualPuName()
+{
+    QString name = QString::fromLatin1(MODEL_NAME_COMPACT_DUAL);
+    const QString prefix = QString::fromLatin1(MODEL_FAMILY_PREFIX);
+    if (name.startsWith(prefix))
+        name.remove(0, prefix.size());
+    return name;
+}
+
+} // namespace
+
+CRelaySenders::CRelaySenders(IDatagramSender &sender, EdgeRelay edgeRelay, SourceName sourceName)
+    : m_sender(sender)
+    , m_edgeRelay(std::move(edgeRelay))
+    , m_sourceName(std::move(sourceName))
+{
+}
+
+void CRelaySenders::send(const QByteArray &bytes, const char *host, std::uint16_t port)
+{
+    m_sender.sendDatagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), host, port);
+}
+
+void CRelaySenders::sendQaMainappRT(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    send(bytes, LocalHost, MainGuiPort);
+    if (!text.contains(QLatin1String("$ORHYX,12,")) && m_edgeRelay) {
+        int edgeType = 3;
+        if (text.contains(QLatin1String("$GUICONF")))
+            edgeType = 5;
+        else if (text.contains(QLatin1String("$ORHYX,31,")))
+            edgeType = 4;
+        m_edgeRelay(m_sourceName ? m_sourceName() : QString(), bytes, edgeType);
+    }
+    const QString line = QStringLiteral("Datagram sent to QaMainappRT: %1 bytes sent:%2 ip: %3")
+                             .arg(text)
+                             .arg(bytes.size())
+                             .arg(QLatin1String(LocalHost));
+    if (CFxLogTrace *t = traceFor(TraceExternalGui))
+        *t << line << traceEnd;
+    qDebug().noquote() << line + QStringLiteral(" port: ") + QString::number(MainGuiPort);
+}
+
+void CRelaySenders::sendDatagramToHost(const QString &text, std::uint16_t port)
+{
+    send(text.toLatin1(), LocalHost, port);
+    if (CFxLogTrace *t = traceFor(TraceHtml))
+        *t << "Datagram sent " << text << traceEnd;
+    qDebug().noquote() << "Datagram sent " + text;
+}
+
+QString CRelaySenders::puSideText(const QString &text) const
+{
+    QString out = text;
+    out.replace(QString::number(MODEL_TYPE_COMPACT_DUAL), compactDualPuName());
+    out.replace(QLatin1String(",450,"), QLatin1String(","));
+    out += QLatin1String("\n\r");
+    if (!m_vesselId.isEmpty() && out.contains(m_vesselId))
+        out.remove(m_vesselId + QLatin1Char(','));
+    return out;
+}
+
+void CRelaySenders::fnRelayToPUSide(const QString &text)
+{
+    const QString out = puSideText(text);
+    send(out.toLatin1(), LocalHost, PuSidePort);
+    if (CFxLogTrace *t = traceFor(TraceExternalGui))
+        *t << "Datagram sent to PU side: " << out << traceEnd;
+    qDebug().noquote() << "Datagram sent to PU side: " + out;
+}
+
+void CRelaySenders::sendToExternalGui(const QByteArray &datagram, bool suppress, bool alternativePort)
+{
+    if (datagram.isEmpty() || suppress)
+        return;
+    // The external GUI's address is never configured; it listens locally.
+    send(datagram, LocalHost, alternativePort ? ExternalGuiAlternativePort : ExternalGuiPort);
+    if (m_edgeRelay)
+        m_edgeRelay(m_sourceName ? m_sourceName() : QString(), datagram, 1);
+}
+
+void CRelaySenders::sendStatusItem(int soundertype, int serialnumber, const QString &key, const QString &value,
+                                   int number)
+{
+    const QString text = QStringLiteral("%1_%2,").arg(soundertype).arg(serialnumber) + key + QLatin1Char(',')
+                         + value + QLatin1Char(',') + QString::number(number) + QLatin1Char('$');
+    send(text.toLatin1(), LocalHost, StatusDisplayPort);
+}
