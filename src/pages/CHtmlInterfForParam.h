@@ -59,6 +59,12 @@ public:
     void sendToExternalGui(const QByteArray &datagram, bool suppress, bool alternativePort) override;
     void sendStatusItem(const QString &key, const QString &value, int number) override;
 
+    // Operator messages: every numbered message any collaborator raises goes
+    // through these, so the catalogue and the alert system sit behind one door.
+    void raiseOperatorMessage(int number, const QStringList &arguments = {});
+    // An alert whose text is the catalogue text of a message number.
+    void raiseMessageAlert(int level, int number);
+
     // Page commands
     int decodeDatagram(const QByteArray &datagram, int length) override;
     int onProcessCmd() override;
