@@ -1,6 +1,9 @@
 #include "app/CCorvane.h"
 
 #include "app/CDatagramDistDb.h"
+#include "app/CDebugWindow.h"
+#include "app/CTrayIcon.h"
+#include "app/QDebugStream.h"
 #include "app/CDatagramHub.h"
 #include "app/CUdpInput.h"
 #include "app/CUdpSender.h"
@@ -10,6 +13,7 @@
 #include "db/CDBtemplateConnection.h"
 #include "db/CGetToken.h"
 #include "logging/CFxLogTrace.h"
+#include "logging/QDebugMessageHandler.h"
 #include "messages/CMessages.h"
 #include "messages/MessageSystem.h"
 #include "pages/CHtmlInterfForParam.h"
@@ -28,6 +32,7 @@
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,11 +40,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostInfo>
-#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -48,6 +53,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <cstdio>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -112,6 +118,7 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     // 12: the window shows itself only when tracing is on.
     buildTray();
     setVisible(m_options.debugMask != 0);
+    m_tray->refresh();
 
     bindInputSocket(); // 13
     readRemoteMode();  // 14
@@ -183,11 +190,21 @@ void CCorvane::checkSingleInstance(const tagRoleLocks &locks)
 
 void CCorvane::buildDebugWindow()
 {
-    // The window's text area; the message capture arrives with the tray.
-    m_debugText = new QPlainTextEdit(this);
-    m_debugText->setReadOnly(true);
-    setCentralWidget(m_debugText);
+    auto *window = new CDebugWindow(this);
+    m_debugText = window->view();
+    // Queued: any thread writes, only the GUI thread touches the view.
+    const auto capture = [this](std::ostream &stream) {
+        auto *capture = new Q_DebugStream(stream, this);
+        connect(capture, &Q_DebugStream::updateText, m_debugText, &QPlainTextEdit::appendPlainText,
+                Qt::QueuedConnection);
+    };
+    capture(std::cout);
+    qInstallMessageHandler(myQDebugMessageHandler);
+    capture(std::cerr);
+    setCentralWidget(window);
     setWindowTitle(QStringLiteral("Corvane"));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(debugWindowSize(screen->size()));
     auto *quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Q")), this);
     connect(quit, &QShortcut::activated, this, &CCorvane::doQuit);
 }
@@ -195,21 +212,13 @@ void CCorvane::buildDebugWindow()
 void CCorvane::buildTray()
 {
     // Without a system tray (offscreen, a bare X server) the program runs
-    // trayless and is ended by signal, sentence 24 or Ctrl+Alt+Q.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    auto *menu = new QMenu(this);
-    QAction *showHide = menu->addAction(QStringLiteral("&Show/Hide"));
-    QAction *help = menu->addAction(QStringLiteral("&Help"));
-    QAction *exit = menu->addAction(QStringLiteral("&Exit"));
-    connect(showHide, &QAction::triggered, this, &CCorvane::showHideWindow);
-    connect(help, &QAction::triggered, this, &CCorvane::showHelp);
-    connect(exit, &QAction::triggered, this, &CCorvane::doQuit);
-    m_trayIcon = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
-    m_trayIcon->setContextMenu(menu);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CCorvane::trayIconActivated);
-    connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, &CCorvane::trayIconMessageclicked);
-    m_trayIcon->show();
+    // trayless and is ended by signal, sentence 24 or Ctrl+Alt+Q; a tray
+    // that comes up later (a panel started after the program) gets the icon.
+    m_tray = new CTrayIcon(this, this);
+    connect(m_tray->helpAction(), &QAction::triggered, this, &CCorvane::showHelp);
+    connect(m_tray->exitAction(), &QAction::triggered, this, &CCorvane::doQuit);
+    m_trayIcon = m_tray->icon();
+    m_tray->show();
 }
 
 void CCorvane::testDatabaseConnection()
@@ -377,19 +386,10 @@ void CCorvane::startWebServer(const tagRoleLocks &locks)
 
 void CCorvane::startWatchdog(int argc, char **argv)
 {
-    m_watchdog = new CWatchDogInterface(this);
-    m_watchdog->init(QStringLiteral("VUZovavurir"));
-    m_watchdog->setGroupAddress(QStringLiteral("234.234.1.1"));
-    m_watchdog->setPort(33455);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QString commandLine = arguments.join(QLatin1Char('~')).trimmed();
-    if (!commandLine.contains(QLatin1Char(':')))
-        commandLine = QCoreApplication::applicationDirPath() + QLatin1Char('/') + commandLine;
-    m_watchdog->setCommandLine(commandLine);
-    m_watchdog->joined() = 0;
-    QTimer::singleShot(500, m_watchdog, &CWatchDogInterface::wd_join);
+    m_watchdog = startExecutiveWatchdog(this, arguments, QCoreApplication::applicationDirPath());
 }
 
 bool CCorvane::setUpRemoteOperations()
@@ -493,17 +493,24 @@ void CCorvane::StartScanning()
     send(QByteArray("$ORHYX,23,\n\r"), m_ccuAddress, m_ccuPort);
 }
 
-void CCorvane::trayIconActivated(QSystemTrayIcon::ActivationReason) {}
-void CCorvane::trayIconMessageclicked() {}
+void CCorvane::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    m_tray->activated(reason);
+}
+
+void CCorvane::trayIconMessageclicked()
+{
+    m_tray->messageClicked();
+}
 
 void CCorvane::showHideWindow()
 {
-    setVisible(!isVisible());
+    m_tray->showHideWindow();
 }
 
 void CCorvane::showHelp()
 {
-    qDebug().noquote() << usageText();
+    showOperatorBox(EBoxKind::Information, QStringLiteral("Help"), helpText());
 }
 
 void CCorvane::doQuit()
@@ -521,11 +528,13 @@ void CCorvane::doQuit()
 
 void CCorvane::closeEvent(QCloseEvent *event)
 {
-    if (m_quitting || !m_trayIcon || !m_trayIcon->isVisible()) {
+    // Hidden only when the tray can bring it back; else closing ends the program.
+    if (m_quitting || !m_tray || !m_tray->isReachable()) {
         event->accept();
         return;
     }
     hide();
+    m_tray->refresh();
     event->ignore();
 }
 

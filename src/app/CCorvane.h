@@ -20,6 +20,7 @@ class CHyxWebInterface;
 class CHYXProxy;
 class CQuitSignals;
 class CRoleLock;
+class CTrayIcon;
 class CUdpInput;
 class CUdpSender;
 class CWatchDogInterface;
@@ -102,6 +103,7 @@ private:
 
     CHtmlInterfForParam *m_pageInterface = nullptr;
     CHyxWebInterface *m_webInterface = nullptr;
+    CTrayIcon *m_tray = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     bool m_ccuLinked = false;
     QPlainTextEdit *m_debugText = nullptr;

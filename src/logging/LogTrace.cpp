@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -69,8 +70,9 @@ void LogTrace::appendFormatted(const char *format, va_list args)
     if (m_logger.isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
         m_logger.forcedLog(log4cplus::DEBUG_LOG_LEVEL, text, TraceSourceFile, __LINE__, TraceFunction);
     if (m_echo) {
-        std::fputs(text.c_str(), stderr);
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
+        // Through the stream, not stdio: the debug window captures the stream.
+        std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cerr.put('\n');
+        std::cerr.flush();
     }
 }
