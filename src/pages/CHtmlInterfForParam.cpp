@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 const IClock &systemClock()
@@ -50,6 +52,8 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     setProcessSounderStatusMap(m_statusMap.get());
 
     tagDetectionHooks hooks;
+    hooks.raiseMessage = [this](int number, const QStringList &arguments) { raiseOperatorMessage(number, arguments); };
+    hooks.messageText = [this](int number, const QStringList &arguments) { return operatorMessageText(number, arguments); };
     hooks.raiseAlert = [](int level, const QString &text) {
         MessageSystem::instance().raiseAlert(level, QStringLiteral("Echo sounder"), text);
     };
@@ -65,9 +69,26 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
         QString pageText = page, statusText = status, extraText = extra;
         return fnUpdateQaMainappRT(type, serial, pageText, statusText, extraText);
     };
+    // Control is made after detection; until then these do nothing.
+    hooks.rememberCurrentPinging = [this](bool pinging) {
+        if (m_control)
+            m_control->rememberCurrentPinging(pinging);
+    };
+    hooks.pendingDiskSwitch = [this] { return m_control && m_control->pendingDiskSwitch(); };
+    hooks.stopLineCounter = [this] {
+        if (m_control)
+            m_control->stopLineCounter();
+    };
+    hooks.queueCommand = [this](int code, const QString &name) {
+        const tagSEchosounderId id = currentSounder();
+        m_commands.append(tagCmdSpec(id.soundertype, id.serialnumber, -1, std::string(), code,
+                                     name.toStdString(), "-1"));
+    };
     m_detection = std::make_unique<CSounderDetection>(*m_statusMap, m_relays, m_db, CGetToken::instance(),
                                                       std::move(hooks));
-    m_supervisor = std::make_unique<CProcessSupervisor>(m_db, CGetToken::instance(), sender);
+    CProcessSupervisor::tagHooks supervisorHooks;
+    supervisorHooks.raiseMessage = [this](int number) { raiseOperatorMessage(number); };
+    m_supervisor = std::make_unique<CProcessSupervisor>(m_db, CGetToken::instance(), sender, std::move(supervisorHooks));
     m_mainApp = std::make_unique<CMainAppUpdate>(
         tagMainAppUpdateLinks{*m_statusMap, m_relays, m_db, CGetToken::instance(), *m_survey, systemClock(),
                               CHYXProxy::instance(0),
@@ -75,10 +96,14 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
         remoteMode, ::guiIniPath(), CPingStatusDelay::delayFromEnvironment());
     m_edgeRelay.setVesselId(m_mainApp->config().vesselId);
     m_mainWindowPage = std::make_unique<CMainWindowPage>(*m_statusMap, m_relays, *m_survey, *m_mainApp, m_db);
+    buildControl(sender);
 }
 
 CHtmlInterfForParam::~CHtmlInterfForParam()
 {
+    // The last line of every logging sounder is counted and kept before the
+    // children get their bounded time to end.
+    m_control->closeLoggingLines();
     // The children get their bounded time to end before the executive goes.
     m_supervisor->shutdown();
     setProcessSounderStatusMap(nullptr);
@@ -110,8 +135,11 @@ void CHtmlInterfForParam::sendStatusItem(const QString &key, const QString &valu
     m_relays.sendStatusItem(current.soundertype, current.serialnumber, key, value, number);
 }
 
-int CHtmlInterfForParam::decodeDatagram(const QByteArray &, int) { return 0; }
-int CHtmlInterfForParam::onProcessCmd() { return 0; }
+int CHtmlInterfForParam::decodeDatagram(const QByteArray &datagram, int length)
+{
+    // Of sentence 450 only the operator's alert answers are decoded yet.
+    return std::max(decodeAlertAnswer(datagram, length), 0);
+}
 QString CHtmlInterfForParam::getErrorText(int code) const
 {
     return pageErrorText(code);
@@ -121,12 +149,6 @@ void CHtmlInterfForParam::onDetectedSounders(const QByteArray &datagram, bool no
 {
     m_detection->onDetectedSounders(datagram, notEmpty);
 }
-int CHtmlInterfForParam::onStartedSounders(const QByteArray &, int) { return 1; }
-int CHtmlInterfForParam::onPUStatus(const QByteArray &, int) { return 0; }
-bool CHtmlInterfForParam::onSounderStarted(const QByteArray &, int) { return false; }
-int CHtmlInterfForParam::onPingSentence(const QByteArray &, int) { return 0; }
-int CHtmlInterfForParam::onSounderAddressedCommand(const QByteArray &, int) { return 0; }
-int CHtmlInterfForParam::generateNewLine() { return 0; }
 bool CHtmlInterfForParam::updateMcastInfo(const QByteArray &datagram, bool force)
 {
     return m_detection->updateMcastInfo(datagram, force);

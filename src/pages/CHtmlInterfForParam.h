@@ -1,10 +1,12 @@
 #pragma once
 
+#include "pages/CommandQueue.h"
 #include "pages/IPageInterface.h"
 
 #include "sounders/relays/CEdgeRelay.h"
 #include "sounders/relays/CMainAppUpdate.h"
 #include "sounders/control/CMainWindowPage.h"
+#include "sounders/control/CSounderControl.h"
 #include "sounders/supervision/CProcessSupervisor.h"
 #include "sounders/relays/CRelaySenders.h"
 #include "sounders/detection/CSounderDetection.h"
@@ -44,6 +46,14 @@ public:
     CSounderStatusMap &statusMap() { return *m_statusMap; }
     CSounderDetection &detection() { return *m_detection; }
     CProcessSupervisor &supervisor() { return *m_supervisor; }
+    CSounderControl &control() { return *m_control; }
+    CCommandQueue &commandQueue() { return m_commands; }
+    // The command the start, ping and logging operations act for, and that
+    // page replies answer.
+    const tagCmdSpec &currentCommand() const { return m_currentCommand; }
+    void setCurrentCommand(const tagCmdSpec &command) { m_currentCommand = command; }
+    // Sentence 401 with the element list, addressed as the current command.
+    void sendPageResponse(const QString &elementList);
     void sendDatagramToHost(const QString &text, std::uint16_t port) { m_relays.sendDatagramToHost(text, port); }
     void sendToWebServer(const QString &text) { m_web.sendToWebServer(text); }
     // Tells the operator GUI what changed; consumes the three texts.
@@ -64,6 +74,11 @@ public:
     void raiseOperatorMessage(int number, const QStringList &arguments = {});
     // An alert whose text is the catalogue text of a message number.
     void raiseMessageAlert(int level, int number);
+    // The catalogue text of a message in the operator's language, " (number)" after it.
+    QString operatorMessageText(int number, const QStringList &arguments = {}) const;
+    // Command 463 of sentence 450 to the alert system: 0 handled, 1 another
+    // vessel's, -1 not an alert answer.
+    int decodeAlertAnswer(const QByteArray &datagram, int length);
 
     // Page commands
     int decodeDatagram(const QByteArray &datagram, int length) override;
@@ -104,6 +119,9 @@ public:
     void startSsvProcess() override;
 
 private:
+    // Control and the timer commands it queues, once everything they use exists.
+    void buildControl(IDatagramSender &sender);
+
     int m_remoteMode;
     CDBoperations &m_db;
     CRelaySenders m_relays;
@@ -117,6 +135,9 @@ private:
     // Last: these work on everything above.
     std::unique_ptr<CMainAppUpdate> m_mainApp;
     std::unique_ptr<CMainWindowPage> m_mainWindowPage;
+    std::unique_ptr<CSounderControl> m_control;
+    CCommandQueue m_commands;
+    tagCmdSpec m_currentCommand;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
 };
