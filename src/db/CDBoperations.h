@@ -2,6 +2,7 @@
 
 #include "db/CatalogueRecords.h"
 #include "db/DbRecords.h"
+#include "db/MessageRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -159,6 +160,44 @@ public:
     int sounder_status_map_read_all(const std::string &userName, std::vector<tagSounderStatusRow> &records);
     // --- end of query catalogue ---
 
+    // --- Message catalogue (db/CDBmessages.cpp; records in db/MessageRecords.h) ---
+    // Texts are bound; catalogue texts are read up to 399 bytes.
+    //
+    // The catalogue text translated for showing (language 3 its escapes,
+    // others to UTF-8); without a row the "**** Error retrieving message
+    // no: N from database ****" text. -1 on a database error.
+    int getMessageText(int number, int language, std::string &text);
+    // The same text as stored, untranslated: what a formatted text is built
+    // from, so that it is translated once, when it is read back.
+    int getStoredMessageText(int number, int language, std::string &text);
+    // type and typeLogging of the first row of the number; 0, 1 without a
+    // row (outputs untouched), -1 on failure.
+    int getMessageTypes(int number, int &type, int &typeLogging);
+    // Records an arrival unless the repetition filter drops it: the time used
+    // (ms since midnight), or 0 when dropped. *inserted says whether the row
+    // really went in (a failed insert still returns the time).
+    int insertArrivedMessage(int date, int hhmmss, int ms, int number, const std::string &text, bool noText,
+                             bool *inserted = nullptr);
+    // The formatted text of an arrival, cut to 400 bytes. 0 or -1.
+    int insertArrivedMessageString(int date, int timeMs, int language, const std::string &text);
+    // Arrivals between the bounds (both inclusive), in the order of (date,
+    // time), in the language of the token "pelmar_lang"; *language tells it.
+    // 0 with no rows when that token cannot be read; -1 on failure.
+    int readArrivedMessages(int fromDate, int fromHHMMSS, int fromMs, int toDate, int toHHMMSS, int toMs,
+                            std::vector<tagArrivedMessage> &rows, int *language = nullptr);
+    // The same with millisecond bounds and texts cut to 300 characters.
+    int readNewArrivals(int fromDate, int fromMs, int toDate, int toMs, std::vector<tagArrivedMessage> &rows,
+                        int *language = nullptr);
+    // Pop-ups a user switched off. disablePopup: -1 when the user is unknown.
+    int disablePopup(const std::string &user, int type, int number, const std::string &text);
+    int readDisabledPopups(const std::string &user, std::vector<tagDisabledPopup> &rows);
+    int clearDisabledPopups(const std::string &user);
+    // Where the message operations read their integer tokens; the token
+    // store by default.
+    void setMessageTokenReader(MessageTokenReader reader) { m_messageTokens = std::move(reader); }
+    std::optional<int> messageToken(const std::string &name) const;
+    // --- end of message catalogue ---
+
     // Autocommit attribute and transaction of the ODBC connection.
     int getAutoCommit(bool &on);
     int setAutoCommitOn();
@@ -240,4 +279,5 @@ private:
     std::string m_instanceName;
     std::unique_ptr<CDBdebugFile> m_debugFile;
     sqlite3 *m_direct = nullptr;
+    MessageTokenReader m_messageTokens;
 };

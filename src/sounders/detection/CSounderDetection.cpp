@@ -5,6 +5,7 @@
 #include "db/CGetToken.h"
 #include "logging/CFxLogTrace.h"
 #include "logging/TraceCategories.h"
+#include "messages/MessageNumbers.h"
 #include "platform/DisplayPlatform.h"
 #include "sounders/relays/CRelaySenders.h"
 #include "sounders/detection/CSounderDetectionClassify.h"
@@ -21,10 +22,10 @@
 
 namespace {
 
-constexpr int kMessageAutoStartOn = 413;
-constexpr int kMessageAutoStartOff = 414;
-constexpr int kMessageCurrentSounderGone = 588;
-constexpr int kMessageNameMismatch = 804;
+constexpr int kMessageAutoStartOn = msgno::AutoStartOn;
+constexpr int kMessageAutoStartOff = msgno::AutoStartOff;
+constexpr int kMessageCurrentSounderGone = msgno::CurrentSounderGone;
+constexpr int kMessageNameMismatch = msgno::NameMismatch;
 constexpr int kAlertCurrentSounderGone = 13;
 
 // With PELMAR_DEVELOPER 3 a development workstation takes only its own units.

@@ -2,6 +2,7 @@
 // is asked for a fresh processing-unit list.
 #include "sounders/detection/CSounderDetection.h"
 
+#include "messages/MessageNumbers.h"
 #include "sounders/relays/CRelaySenders.h"
 #include "sounders/status/CSounderStatusMap.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr int kMessageRescan = 1100;
+constexpr int kMessageRescan = msgno::Rescan;
 constexpr int kAlertRescan = 11;
 constexpr char kRescanTimeoutCommandName[] = "CMD_RESCAN_TIMEOUT";
 

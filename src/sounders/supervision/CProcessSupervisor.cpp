@@ -2,6 +2,7 @@
 
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
+#include "messages/MessageNumbers.h"
 #include "messages/MessageSystem.h"
 #include "protocol/DatagramSender.h"
 #include "sounders/supervision/CProcessSupervisorChildren.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-constexpr int MessageCreateFailed = 404;
-constexpr int MessageSsvSpawnFailed = 441;
-constexpr int MessageSsvParamsUnread = 442;
+constexpr int MessageCreateFailed = msgno::ProcessCreateFailed;
+constexpr int MessageSsvSpawnFailed = msgno::SsvSpawnFailed;
+constexpr int MessageSsvParamsUnread = msgno::SsvParamsUnread;
 
 log4cplus::Logger logger()
 {
