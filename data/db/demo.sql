@@ -173,8 +173,30 @@ INSERT INTO ssv_parameters(ssv_pid, ssv_path, ssv_argument_str, rs232_port, comm
 -- Tokens. Every token gets one value row (the value ids are unique over the
 -- three value tables, since the table that holds the id gives the type) and
 -- descriptions in language 3 (English, the executive's working language) and
--- language 1 (Norwegian; national characters as \u escapes, which the
--- executive decodes for languages other than 3).
+-- language 1 (Norwegian). Texts of languages other than 3 are stored 8-bit
+-- (Latin-1), as the executive's translation to UTF-8 expects them: they are
+-- written here as readable UTF-8 and converted to those bytes on the way in
+-- (demo_latin1 below).
+
+-- The national characters of the translation to UTF-8: each as UTF-8 (as
+-- these files are written) and as the Latin-1 byte the database holds.
+-- messages.sql uses it too and drops it; it is no table of the suite.
+CREATE TABLE demo_latin1 (
+    k     INTEGER PRIMARY KEY,
+    utf8  TEXT NOT NULL,
+    byte  TEXT NOT NULL
+);
+INSERT INTO demo_latin1(k, utf8, byte)
+    SELECT row_number() OVER (), char(code), CAST(bytes AS TEXT) FROM (
+        SELECT 198 AS code, X'C6' AS bytes UNION ALL SELECT 216, X'D8' UNION ALL SELECT 197, X'C5'
+        UNION ALL SELECT 230, X'E6' UNION ALL SELECT 248, X'F8' UNION ALL SELECT 229, X'E5'
+        UNION ALL SELECT 193, X'C1' UNION ALL SELECT 225, X'E1' UNION ALL SELECT 201, X'C9'
+        UNION ALL SELECT 233, X'E9' UNION ALL SELECT 205, X'CD' UNION ALL SELECT 237, X'ED'
+        UNION ALL SELECT 209, X'D1' UNION ALL SELECT 241, X'F1' UNION ALL SELECT 211, X'D3'
+        UNION ALL SELECT 243, X'F3' UNION ALL SELECT 218, X'DA' UNION ALL SELECT 250, X'FA'
+        UNION ALL SELECT 220, X'DC' UNION ALL SELECT 252, X'FC' UNION ALL SELECT 191, X'BF'
+        UNION ALL SELECT 161, X'A1' UNION ALL SELECT 223, X'DF' UNION ALL SELECT 228, X'E4'
+        UNION ALL SELECT 196, X'C4' UNION ALL SELECT 246, X'F6' UNION ALL SELECT 214, X'D6');
 
 CREATE TEMP TABLE demo_token (
     n     INTEGER PRIMARY KEY,
@@ -191,16 +213,16 @@ INSERT INTO demo_token(n, token, kind, value, desc3, desc1) VALUES
          'Ledig diskplass i GB der lite diskplass meldes'),
     (2,  'LOW_DISKSPACE_CHECK_INTERVAL', 'i', 180000,
          'Interval in ms between raw data disk checks',
-         'Intervall i ms mellom kontroller av r\u00E5datadiskene'),
+         'Intervall i ms mellom kontroller av rådatadiskene'),
     (3,  'DISK_SWAP_MANAGEMENT', 'i', 0,
          'Raw data disk swapping: 0 off, 1 on',
-         'Bytte av r\u00E5datadisk: 0 av, 1 p\u00E5'),
+         'Bytte av rådatadisk: 0 av, 1 på'),
     (4,  'GRIDENGINEINTERF_NO_CELLS_USED', 'i', 0,
          'Number of grid cells in use by the grid engine',
          'Antall gridceller i bruk i gridmotoren'),
     (5,  'MAIN_W_LINE_CNT_TIMEOUT', 'i', 1800,
          'Seconds of logging before a new survey line is started',
-         'Sekunder med logging f\u00F8r en ny linje startes'),
+         'Sekunder med logging før en ny linje startes'),
     (6,  'NUMDISP_MAX_PING_ERRORS', 'i', 5,
          'Contradicting processing unit reports tolerated before the operator is told',
          'Motstridende rapporter fra prosesseringsenheten som tolereres'),
@@ -209,25 +231,25 @@ INSERT INTO demo_token(n, token, kind, value, desc3, desc1) VALUES
          'Installasjonsnummer: 100 ganger det legges til portene for pingvisning og sonarinput'),
     (8,  'INITIAL_WCOL_LOGGING', 'i', 0,
          'Water column logging of a newly detected echo sounder: 0 off, 1 on',
-         'Vanns\u00F8ylelogging for et nytt ekkolodd: 0 av, 1 p\u00E5'),
+         'Vannsøylelogging for et nytt ekkolodd: 0 av, 1 på'),
     (9,  'SVP_GENERATE_NEW_LINE', 'i', 0,
          'Start a new survey line when a new sound velocity profile arrives: 0 no, 1 yes',
-         'Start ny linje n\u00E5r en ny lydhastighetsprofil kommer: 0 nei, 1 ja'),
+         'Start ny linje når en ny lydhastighetsprofil kommer: 0 nei, 1 ja'),
     (10, 'WIN32_REMOVE_CONSOLE', 'i', 0,
          'Start helper processes without a console window: 0 no, 1 yes',
          'Start hjelpeprosesser uten konsollvindu: 0 nei, 1 ja'),
     (11, 'DISK_VOLUME_LABEL_BASIC_NAME', 's', 'RAW',
          'Volume label base name of the raw data disks',
-         'Grunnnavn for volumnavnet til r\u00E5datadiskene'),
+         'Grunnnavn for volumnavnet til rådatadiskene'),
     (12, 'DISK_STATUS_REPORT_ADDR', 's', 'localhost:4817',
          'Host and port that receive the raw data disk reports',
-         'Vert og port som mottar rapportene om r\u00E5datadiskene'),
+         'Vert og port som mottar rapportene om rådatadiskene'),
     (13, 'FULLDEBUGDISK', 's', '',
          'Volume label of a disk to be treated as full (test aid)',
-         'Volumnavn p\u00E5 en disk som skal regnes som full (testhjelp)'),
+         'Volumnavn på en disk som skal regnes som full (testhjelp)'),
     (14, 'HTML_RECEIVE_PORT_NO', 's', '4817',
          'Port on which the parameter web server receives',
-         'Port som parameterwebserveren mottar p\u00E5'),
+         'Port som parameterwebserveren mottar på'),
     (15, 'NEW_SURVEY_USED_PROJECTION', 's', 'UTM32N',
          'Projection of a new survey',
          'Projeksjon for en ny survey'),
@@ -236,7 +258,7 @@ INSERT INTO demo_token(n, token, kind, value, desc3, desc1) VALUES
          'Mappe med suitens programmer'),
     (17, 'SVP_WOA_EXTEND', 'i', 0,
          'Use WOA for svp extentions',
-         'Bruk WOA for \u00E5 forlenge lydhastighetsprofiler'),
+         'Bruk WOA for å forlenge lydhastighetsprofiler'),
     (18, 'SVP_WOA_FILE_S', 's', '',
          'WOA database Salinity file',
          'WOA-databasens saltholdighetsfil'),
@@ -251,41 +273,41 @@ INSERT INTO demo_token(n, token, kind, value, desc3, desc1) VALUES
          'Utviklermodus: 3 godtar bare utviklingsekkoloddene'),
     (22, 'LOG_PARTITIONED', 'i', 0,
          'Partitioned logging: 0 off, 1 on',
-         'Oppdelt logging: 0 av, 1 p\u00E5'),
+         'Oppdelt logging: 0 av, 1 på'),
     (23, 'MAIN_W_LOGGING_STATUS_ON_OFF', 'i', 0,
          'Some echo sounder is logging: 0 no, 1 yes',
          'Et ekkolodd logger: 0 nei, 1 ja'),
     (24, 'PELMAR_LANG', 'i', 3,
          'Language of operator messages: 1 Norwegian, 3 English',
-         'Spr\u00E5k for operat\u00F8rmeldinger: 1 norsk, 3 engelsk'),
+         'Språk for operatørmeldinger: 1 norsk, 3 engelsk'),
     (25, 'RUNT_PARAM_RULSET_AUTOMATIC', 'i', 0,
          'Automatic rule set for runtime parameters: 0 off, 1 on',
-         'Automatisk regelsett for kj\u00F8reparametere: 0 av, 1 p\u00E5'),
+         'Automatisk regelsett for kjøreparametere: 0 av, 1 på'),
     (26, 'MAX_FILE_SIZE_LOGGING_WIN', 'i', 0,
          'Largest raw data file in bytes before a new line is started; 0 means 3900000000',
-         'St\u00F8rste r\u00E5datafil i byte f\u00F8r ny linje startes; 0 betyr 3900000000'),
+         'Største rådatafil i byte før ny linje startes; 0 betyr 3900000000'),
     -- Labels of the pages: the description is what the page shows.
     (27, 'HS_EXIST_SURVEY_NAME', 's', 'Continue survey',
          'Continue survey',
          'Fortsett survey'),
     (28, 'MAIN_W_BUTT_PING_ON', 's', 'Ping ON',
          'Ping ON',
-         'Ping P\u00C5'),
+         'Ping PÅ'),
     (29, 'MAIN_W_BUTT_PING_OFF', 's', 'Ping OFF',
          'Ping OFF',
          'Ping AV'),
     (30, 'MAIN_W_BUTT_LOG_ON', 's', 'Logging ON',
          'Logging ON',
-         'Logging P\u00C5'),
+         'Logging PÅ'),
     (31, 'MAIN_W_BUTT_LOG_OFF', 's', 'Logging OFF',
          'Logging OFF',
          'Logging AV'),
     (32, 'MAIN_W_BUTT_WCOL_LOG_ON', 's', 'Water column ON',
          'Water column ON',
-         'Vanns\u00F8yle P\u00C5'),
+         'Vannsøyle PÅ'),
     (33, 'MAIN_W_BUTT_WCOL_LOG_OFF', 's', 'Water column OFF',
          'Water column OFF',
-         'Vanns\u00F8yle AV'),
+         'Vannsøyle AV'),
     (34, 'MAIN_W_BUTT_LINE_CNT', 's', 'New line',
          'New line',
          'Ny linje'),
@@ -299,7 +321,13 @@ INSERT INTO varchar_values(id, value) SELECT n, value FROM demo_token WHERE kind
 INSERT INTO token_value(token, value_id, description_id) SELECT upper(token), n, n FROM demo_token;
 -- Description texts: 3000 + n in language 3, 1000 + n in language 1.
 INSERT INTO descriptions(id, description) SELECT 3000 + n, desc3 FROM demo_token;
-INSERT INTO descriptions(id, description) SELECT 1000 + n, desc1 FROM demo_token;
+INSERT INTO descriptions(id, description)
+    WITH RECURSIVE latin1(n, k, text) AS (
+        SELECT n, 0, desc1 FROM demo_token
+        UNION ALL
+        SELECT latin1.n, latin1.k + 1, replace(latin1.text, l.utf8, l.byte)
+          FROM latin1 JOIN demo_latin1 l ON l.k = latin1.k + 1)
+    SELECT 1000 + n, text FROM latin1 WHERE k = (SELECT max(k) FROM demo_latin1);
 INSERT INTO descriptions_language(id, language, description_id) SELECT n, 3, 3000 + n FROM demo_token;
 INSERT INTO descriptions_language(id, language, description_id) SELECT n, 1, 1000 + n FROM demo_token;
 

@@ -320,8 +320,9 @@ CREATE TABLE descriptions (
 ------------------------------------------------------------------------------
 -- Operator messages
 
--- The catalogue: one row per message number and language (1 English,
--- 3 Norwegian with "!!" escapes for the national characters).
+-- The catalogue: one row per message number and language. Texts of
+-- language 3 write national characters as "!!" escapes (translate.bin gives
+-- their bytes); texts of the other languages are 8-bit (Latin-1).
 CREATE TABLE messages (
     number      INTEGER NOT NULL,
     lang        INTEGER NOT NULL,
