@@ -16,6 +16,7 @@ public:
         std::string message;
         std::string file;
         std::string function;
+        log4cplus::LogLevel level;
     };
 
     ~CaptureAppender() override { destructorImpl(); }
@@ -31,7 +32,7 @@ protected:
     void append(const log4cplus::spi::InternalLoggingEvent &event) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back({event.getMessage(), event.getFile(), event.getFunction()});
+        m_events.push_back({event.getMessage(), event.getFile(), event.getFunction(), event.getLogLevel()});
     }
 
 private:
