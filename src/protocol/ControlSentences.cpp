@@ -76,7 +76,7 @@ std::string loggingOnlyModeSentence(bool on, const tagControlSounder &sounder)
 
 std::string puPingSentence(bool on, std::string_view name)
 {
-    return sentence(on ? 458 : 457, std::string(name) + ',');
+    return std::string(kSentencePrefix) + (on ? "458," : "457,") + std::string(name) + ',';
 }
 
 std::string diskNoticeSentence(std::string_view text)

@@ -8,7 +8,8 @@
 
 // The sentences of sounder control: what goes to the CCU and the
 // processing-unit side when the operator starts, pings and logs, and the
-// readers of what comes back. Every built sentence ends with LF CR.
+// readers of what comes back. Every built sentence ends with LF CR unless
+// said otherwise.
 namespace protocol {
 
 struct tagControlSounder
@@ -36,6 +37,7 @@ std::string sounderFlagSentence(int id, const tagControlSounder &sounder, bool f
 // 474 (on) or 475 (off): "type,serial,".
 std::string loggingOnlyModeSentence(bool on, const tagControlSounder &sounder);
 // 458 (pinging on) or 457 (off) to the processing-unit side: the name, ",".
+// Without the end: the relay to the processing-unit side adds it.
 std::string puPingSentence(bool on, std::string_view name);
 // 755: the disk notice number 2, ",", the text.
 std::string diskNoticeSentence(std::string_view text);

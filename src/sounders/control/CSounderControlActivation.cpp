@@ -62,7 +62,8 @@ bool CSounderControl::makeActiveSounder(int key, int &code)
     QSettings gui(m_links.mainApp.guiIniPath(), platform::checkedIniFormat());
     gui.setValue(QStringLiteral("RUNTIME/ActiveSounder"), name);
     gui.sync();
-    m_links.relays.fnRelayToPUSide(QStringLiteral("$ORHYX,451,") + name + QStringLiteral("\n\r"));
+    // The relay ends the sentence itself.
+    m_links.relays.fnRelayToPUSide(QStringLiteral("$ORHYX,451,") + name);
 
     if (!m_links.map.selectActiveSounder(id.soundertype, id.serialnumber)) {
         code = SelectFailedCode;
