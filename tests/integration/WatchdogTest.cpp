@@ -1,0 +1,44 @@
+// The real executive's watchdog heartbeat at its fixed port 33455, seen by the
+// suite simulator's listener inside the test's own namespaces.
+#include "integration/ExecutiveFixture.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Watchdog = ExecutiveFixture;
+
+} // namespace
+
+// Joins, a heartbeat ten seconds later under the same id, and the leave when
+// a service stop (SIGTERM) ends the program; the command line names the
+// program by its real path, once.
+TEST_F(Watchdog, HeartbeatsFromTheRealProgramAndItsLeaveAtSigterm)
+{
+    auto listener = listen({"33455"});
+    auto corvane = startExecutive({"-noconsole"});
+    ASSERT_TRUE(listener->waitForLines(1)) << corvane->err().toStdString();
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    ASSERT_TRUE(listener->waitForLines(2, 30000));
+    EXPECT_GE(sinceFirst.elapsed(), 9000) << "the heartbeat repeats every ten seconds, not sooner";
+
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
+    ASSERT_TRUE(listener->waitForLines(3));
+
+    const QList<QByteArray> lines = listener->lines();
+    const QString program = testProgram("corvane");
+    const QRegularExpression join(
+        "^33455 \\$OMWDG,1,(\\d+),20,VUZovavurir,(.*),0,Running\\*aa\\\\n$");
+    const QRegularExpressionMatch first = join.match(QString::fromUtf8(lines[0]));
+    ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(first.captured(2), program + "~-noconsole");
+    EXPECT_EQ(first.captured(2).count(QStringLiteral("/corvane")), 1);
+    EXPECT_EQ(lines[1], lines[0]) << "the heartbeat is the same join under the same id";
+    EXPECT_EQ(lines[2], "33455 $OMWDG,2," + first.captured(1).toUtf8() + "\\n");
+    EXPECT_EQ(lines.size(), 3);
+}
