@@ -130,11 +130,9 @@ void CMessages::record(int number, const std::string *formatted)
         // The alert system would never read it: the operator sees it now.
         qWarning().noquote() << QStringLiteral("Message %1 could not be stored in the database; shown directly")
                                     .arg(number);
-        const auto cachedFormat = m_formats.find(number);
-        const std::string text = formatted                          ? *formatted
-                                 : cachedFormat != m_formats.end() ? cachedFormat->second
-                                                                   : std::string();
-        m_unstored(type, number, messages::shownText(translated(text, m_language), m_language));
+        m_unstored(type, number,
+                   formatted ? messages::shownText(translated(*formatted, m_language), m_language)
+                             : formatMessageText(number));
         return;
     }
     notifyArrived();
