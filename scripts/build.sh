@@ -49,7 +49,19 @@ if [ -f "$dir/CMakeCache.txt" ]; then
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
 fi
-if [ ! -f "$dir/CMakeCache.txt" ]; then
+# A configure step that failed half-way leaves a cache but no build files;
+# configure again rather than fail on the missing build.ninja every time. A
+# cache made for another generator cannot be reused either.
+if [ -f "$dir/CMakeCache.txt" ]; then
+  have_generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$dir/CMakeCache.txt")
+  want_generator="Unix Makefiles"
+  [ ${#generator[@]} -gt 0 ] && want_generator=Ninja
+  if [ "$have_generator" != "$want_generator" ]; then
+    echo "build.sh: $dir was configured for $have_generator; configuring it afresh for $want_generator"
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+fi
+if [ ! -f "$dir/CMakeCache.txt" ] || { [ ! -f "$dir/build.ninja" ] && [ ! -f "$dir/Makefile" ]; }; then
   cmake -S "$root" -B "$dir" "${generator[@]}" "${flags[@]}"
 fi
 cmake --build "$dir" --parallel "$(nproc)"
