@@ -1,5 +1,6 @@
 #include "corvane-sim/SimCommands.h"
 
+#include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimRoles.h"
 #include "corvane-sim/SimSentences.h"
 #include "corvane-sim/SimText.h"
@@ -104,6 +105,7 @@ int runListen(const std::vector<std::string> &args)
 
     const ELoopEnd end = runLoop(waitOn, signals, [](const CBoundPort &port, const std::string &datagram) {
         printDatagram(port.port(), datagram);
+        printAlert(port.port(), datagram);
         return true;
     });
     return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
@@ -306,6 +308,7 @@ int runWebServer()
     std::fprintf(stderr, "%s: listening on UDP port %u\n", labelOf("").c_str(), unsigned(kWebServerPort));
     const ELoopEnd end = runLoop({port.get()}, signals, [](const CBoundPort &from, const std::string &datagram) {
         printDatagram(from.port(), datagram);
+        printAlert(from.port(), datagram);
         return !isShutdownSentence(datagram);
     });
     return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
@@ -353,7 +356,21 @@ Usage:
       carriage return and backslash shown as \n, \r and \\ and any other
       control or non-ASCII byte as \xNN. Ends on SIGINT or SIGTERM.
       Ports of interest: operator GUI 25035, web server 4817, CCU 4001,
-      processing-unit side 14002, 5055.
+      processing-unit side 14002, 5055. An alert (sentence 470) is printed
+      once more as a readable line: the port, then
+      alert level L "TITLE": TEXT [id ID, answerable]
+
+  corvane-sim alert-answer [--host H] [--port P] [--vessel V] [--disable] ID ANSWER
+      Answers alert ID as the operator GUI does: sentence 450 with command 463
+      ("$ORHYX,450,V,463,id=ID,answer=ANSWER,disable=0 or 1") to H:P
+      (default 127.0.0.1:14814, vessel "default"). --disable switches the
+      pop-up off until the executive restarts.
+
+  corvane-sim pu-message [--host H] [--port P] [--title T] [--id I] [--tagged SOUNDER] LEVEL TEXT
+      Sends a processing unit's message, sentence 499, stamped now:
+      "$ORHYX,499,TIME,LEVEL,TEXT,T[,I]"; with --tagged the sonar
+      controller's form "$ORHYX,499,SOUNDER,TIME=..,LEVEL=..,MSG=TEXT".
+      Default destination 127.0.0.1:14814. Escapes as for send.
 
   corvane-sim send [--host H] PORT TEXT
       Sends TEXT as one datagram to H (default 127.0.0.1). The escapes \n, \r,

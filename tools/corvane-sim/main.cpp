@@ -1,5 +1,6 @@
 // corvane-sim: stands in for the suite's other processes on the local network,
 // for the integration tests and the demo.
+#include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimCommands.h"
 #include "corvane-sim/SimRoles.h"
 
@@ -42,6 +43,10 @@ int main(int argc, char **argv)
         return sim::runSend(args);
     if (command == "ccu")
         return sim::runCcu(args);
+    if (command == "alert-answer")
+        return sim::runAlertAnswer(args);
+    if (command == "pu-message")
+        return sim::runPuMessage(args);
 
     std::fprintf(stderr, "corvane-sim: %s\n\n%s",
                  command.empty() ? "no command given" : ("unknown command \"" + command + "\"").c_str(),

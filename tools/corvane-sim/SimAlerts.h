@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Alerts as a person at the operator GUI sees them: each sentence 470 as a
+// readable line, and the operator's answer (command 463 of sentence 450) and
+// a processing unit's message (499) typed on the command line.
+namespace sim {
+
+// "alert level L \"TITLE\": TEXT [id ID]" for a sentence 470 ("answerable"
+// after the id when the level waits for an answer); the 8-bit texts shown as
+// UTF-8, control bytes escaped. Absent for any other datagram.
+std::optional<std::string> readableAlert(std::string_view datagram);
+
+// "$ORHYX,450,VESSEL,463,id=ID,answer=A,disable=D\n\r".
+std::string alertAnswerSentence(const std::string &vessel, const std::string &id, int answer, bool disable);
+
+// Sentence 499: positional "$ORHYX,499,TIME,LEVEL,TEXT,TITLE[,ID]\n\r", or
+// with a sounder name the controller's tagged form
+// "$ORHYX,499,SOUNDER,TIME=...,LEVEL=...,MSG=TEXT\n\r".
+struct tagPuMessageOptions
+{
+    long long timeMs = 0;
+    int level = 1;
+    std::string text;
+    std::string title;
+    std::string id;      // positional only; empty: none (the receiver takes the digest)
+    std::string sounder; // non-empty: the tagged form
+};
+std::string puMessageSentence(const tagPuMessageOptions &options);
+
+// The sub-commands: "alert-answer" and "pu-message" (see --help).
+int runAlertAnswer(const std::vector<std::string> &args);
+int runPuMessage(const std::vector<std::string> &args);
+
+// Prints the readable line of a 470 after its datagram line.
+void printAlert(std::uint16_t port, std::string_view datagram);
+
+} // namespace sim
