@@ -1,0 +1,192 @@
+// The real executive as a person meets it on a desktop: an X server (Xvfb)
+// with a system tray (trayer), the tray icon embedded there, a double click
+// on it that shows the debug window with the lines of the start-up, a
+// screenshot of that, and a second double click that hides it again. Without
+// the X server or the tray the case is skipped and says why.
+#include "integration/ExecutiveFixture.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+struct tagRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Desktop : public ExecutiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExecutiveFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *tool : {"Xvfb", "trayer", "xdotool", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "no display could be started: " << tool
+                             << " is missing (scripts/install-deps.sh installs it)";
+        startDisplay();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&m_tray, &m_server}) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    void startDisplay()
+    {
+        // Xvfb picks a free display number and writes it to the file.
+        const QString numberFile = m_folder.path() + "/display";
+        m_server.start("bash", {"-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>\"$0\"",
+                                numberFile});
+        ASSERT_TRUE(waitUntil([&] { return readFile(numberFile).endsWith('\n'); }, CProgramRun::generousMs))
+            << "Xvfb did not start: " << m_server.readAllStandardError().toStdString();
+        m_display = ":" + QString::fromUtf8(readFile(numberFile)).trimmed();
+        m_environment.insert("DISPLAY", m_display);
+        m_environment.remove("QT_QPA_PLATFORM");
+        m_environment.remove("WAYLAND_DISPLAY");
+
+        m_tray.setProcessEnvironment(m_environment);
+        m_tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                                "--SetDockType", "true"});
+        ASSERT_TRUE(waitUntil([&] { return tree().contains("(\"panel\" \"trayer\")"); }, CProgramRun::generousMs))
+            << "the tray did not come up: " << tree().toStdString();
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QByteArray tool(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(program, arguments);
+        process.waitForFinished(CProgramRun::generousMs);
+        return process.readAllStandardOutput();
+    }
+
+    QString tree() { return QString::fromUtf8(tool("xwininfo", {"-root", "-tree"})); }
+
+    // The window of the program embedded in the tray's panel: its place on
+    // the screen, or an empty rectangle.
+    tagRect trayIcon()
+    {
+        const QStringList lines = tree().split('\n');
+        int panelIndent = -1;
+        for (const QString &line : lines) {
+            const int indent = int(line.size() - line.trimmed().size());
+            if (line.contains("(\"panel\" \"trayer\")")) {
+                panelIndent = indent;
+                continue;
+            }
+            if (panelIndent < 0 || line.trimmed().isEmpty() || line.contains("children:")
+                || line.contains("child:"))
+                continue;
+            if (indent <= panelIndent)
+                panelIndent = -1;
+            else if (line.contains("(\"corvane\" \"corvane\")"))
+                return geometry(line);
+        }
+        return {};
+    }
+
+    // "22x30+0+0  +1257+1": the size and the absolute place.
+    static tagRect geometry(const QString &line)
+    {
+        const QRegularExpressionMatch match =
+            QRegularExpression("(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)").match(line);
+        if (!match.hasMatch())
+            return {};
+        return {match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                match.captured(2).toInt()};
+    }
+
+    // The debug window's state ("IsViewable", "IsUnMapped") and place.
+    QString windowState(tagRect *place = nullptr)
+    {
+        const QString info = QString::fromUtf8(tool("xwininfo", {"-name", "Corvane"}));
+        if (place) {
+            const auto number = [&](const char *key) {
+                return QRegularExpression(QString(key) + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+            };
+            *place = {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                      number("Height")};
+        }
+        return QRegularExpression("Map State: (\\w+)").match(info).captured(1);
+    }
+
+    void doubleClick(const tagRect &icon)
+    {
+        tool("xdotool", {"mousemove", QString::number(icon.x + icon.width / 2),
+                         QString::number(icon.y + icon.height / 2), "click", "--repeat", "2", "--delay", "80",
+                         "1"});
+    }
+
+    QProcess m_server;
+    QProcess m_tray;
+    QString m_display;
+    int m_ink = 0;
+};
+
+} // namespace
+
+TEST_F(Desktop, TheTrayIconShowsAndHidesTheDebugWindowWithTheStartUpLines)
+{
+    auto corvane = startExecutive();
+    tagRect icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = trayIcon()).width > 0; }, CProgramRun::generousMs))
+        << "no icon of corvane in the tray: " << tree().toStdString();
+    EXPECT_NE(windowState(), "IsViewable") << "without -debug the window starts hidden";
+
+    doubleClick(icon);
+    tagRect window;
+    ASSERT_TRUE(waitUntil([&] { return windowState(&window) == "IsViewable"; }, CProgramRun::generousMs));
+    // 40 percent of the 1280x800 screen.
+    EXPECT_EQ(window.width, 512);
+    EXPECT_EQ(window.height, 320);
+
+    // Kept beside the build for a person to look at.
+    const QString shot = QDir(testProgram("..")).absoluteFilePath("screenshots/debug-window.png");
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    QImage image;
+    // The text view fills in as the event loop delivers the captured lines.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tool(testProgram("corvane_screengrab"), {shot});
+            if (!image.load(shot))
+                return false;
+            // Inside the text view only: below the "clear" button, left of
+            // the scroll bar; an empty view has no dark pixel there.
+            int ink = 0;
+            for (int y = window.y + 50; y < window.y + window.height - 15; ++y)
+                for (int x = window.x + 14; x < window.x + window.width - 40; ++x)
+                    ink += qGray(image.pixel(x, y)) < 96;
+            m_ink = ink;
+            return ink > 500;
+        },
+        CProgramRun::generousMs))
+        << "the window shows no text; screenshot: " << shot.toStdString();
+    std::cout << "screenshot of the debug window: " << shot.toStdString() << " (" << m_ink << " dark pixels)"
+              << std::endl;
+
+    doubleClick(icon);
+    ASSERT_TRUE(waitUntil([&] { return windowState() != "IsViewable"; }, CProgramRun::generousMs));
+
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
+}
