@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev sqlite3
   libboost-dev libboost-system-dev
   xvfb xauth
+  trayer xdotool x11-utils
   iproute2 util-linux procps
 )
 
