@@ -112,8 +112,9 @@ trap stop INT TERM EXIT
 echo "demo: data root $demo, suite programs in $install"
 (
   trap '' INT
-  exec "$bin/corvane-sim" listen 25035 14002 \
-    > >(trap '' INT; exec sed -u -e 's/^25035 /[operator gui] &/;t' -e 's/^14002 /[pu side] &/;t' -e 's/^/[listener] /') \
+  # 33455: the workstation watchdog, which gets Corvane's join every ten seconds.
+  exec "$bin/corvane-sim" listen 25035 14002 33455 \
+    > >(trap '' INT; exec sed -u -e 's/^25035 /[operator gui] &/;t' -e 's/^14002 /[pu side] &/;t' -e 's/^33455 /[watchdog] &/;t' -e 's/^/[listener] /') \
     2> >(trap '' INT; exec sed -u 's/^/[listener] /' >&2)
 ) &
 listener_pid=$!
