@@ -3,12 +3,14 @@
 #include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimRoles.h"
 #include "corvane-sim/SimSentences.h"
+#include "corvane-sim/SimSounderRoles.h"
 #include "corvane-sim/SimText.h"
 #include "corvane-sim/UdpPeer.h"
 
 #include "platform/DataFolders.h"
 #include "platform/RoleLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -24,6 +26,8 @@ namespace {
 constexpr std::uint16_t kCcuPort = 4001;
 constexpr std::uint16_t kExecutiveCcuPort = 4002;
 constexpr std::uint16_t kWebServerPort = 4817;
+constexpr std::uint16_t kPuSidePort = 14002;
+constexpr std::uint16_t kExecutiveInputPort = 14814;
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int kDefaultListIntervalMs = 1000;
 
@@ -186,11 +190,18 @@ int runCcu(const std::vector<std::string> &args)
 {
     std::optional<std::string> soundersFile;
     int intervalMs = kDefaultListIntervalMs;
+    int statusMs = 0;
     bool once = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (arg == "--once") {
             once = true;
+        } else if (arg == "--pu-status") {
+            const auto value = optionValue(args, i);
+            const auto ms = value ? parseMilliseconds(*value) : std::nullopt;
+            if (!ms || *ms == 0)
+                return usageError("ccu", "--pu-status needs a positive number of milliseconds");
+            statusMs = *ms;
         } else if (arg == "--sounders" || arg == "--interval") {
             const auto value = optionValue(args, i);
             if (!value)
@@ -237,6 +248,20 @@ int runCcu(const std::vector<std::string> &args)
     sockaddr_in executive{};
     if (!resolveIpv4(kLocalHost, kExecutiveCcuPort, executive, &error))
         return failure("ccu", error);
+    // With --pu-status the units behind the CCU report their ping state, and
+    // hear the processing-unit side as well.
+    std::unique_ptr<CBoundPort> puSide;
+    sockaddr_in executiveInput{};
+    if (statusMs > 0) {
+        puSide = CBoundPort::bind(kPuSidePort, &error);
+        if (!puSide || !resolveIpv4(kLocalHost, kExecutiveInputPort, executiveInput, &error))
+            return failure("ccu", error);
+    }
+    CSimUnitStates units(items);
+    const auto reportUnits = [&] {
+        for (const std::string &status : units.statusSentences())
+            ccuPort->sendTo(executiveInput, status);
+    };
 
     auto sendList = [&] {
         if (!ccuPort->sendTo(executive, puListSentence(items)))
@@ -253,14 +278,31 @@ int runCcu(const std::vector<std::string> &args)
                  intervalMs);
 
     bool fileUnreadable = false;
+    std::vector<CBoundPort *> waitOn{ccuPort.get()};
+    if (puSide)
+        waitOn.push_back(puSide.get());
+    int sinceList = 0;
     const ELoopEnd end = runLoop(
-        {ccuPort.get()}, signals,
-        [](const CBoundPort &port, const std::string &datagram) {
+        waitOn, signals,
+        [&](const CBoundPort &port, const std::string &datagram) {
             printDatagram(port.port(), datagram);
-            return !isShutdownSentence(datagram);
+            const std::string answer = port.port() == kCcuPort ? startAnswer(datagram) : std::string();
+            if (!answer.empty())
+                ccuPort->sendTo(executive, answer);
+            // A unit tells a change at once, not only at its next report.
+            if (puSide && units.onCommand(datagram))
+                reportUnits();
+            return port.port() != kCcuPort || !isShutdownSentence(datagram);
         },
-        intervalMs,
+        puSide ? std::min(statusMs, intervalMs) : intervalMs,
         [&] {
+            if (puSide) {
+                reportUnits();
+                sinceList += std::min(statusMs, intervalMs);
+                if (sinceList < intervalMs)
+                    return;
+                sinceList = 0;
+            }
             // Read again each time, so units can come and go by editing the file
             // while the CCU runs; an unreadable file keeps the last list.
             if (soundersFile) {
@@ -270,6 +312,7 @@ int runCcu(const std::vector<std::string> &args)
                 else if (!fileUnreadable)
                     std::fprintf(stderr, "%s: %s; keeping the last list\n", labelOf("ccu").c_str(), error.c_str());
                 fileUnreadable = !fromFile;
+                units.setItems(items);
             }
             sendList();
         });
@@ -384,7 +427,7 @@ Usage:
       ending, not of the datagram (write \r for one). Nothing is sent when
       any line is malformed.
 
-  corvane-sim ccu [--sounders FILE] [--interval MS] [--once]
+  corvane-sim ccu [--sounders FILE] [--interval MS] [--once] [--pu-status MS]
       Acts as the sounder communication process (CCU): holds the CCU role
       lock (in the locks folder of the suite data folder under $ProgramData),
       binds UDP port 4001 and prints what arrives there as "listen" does, and
@@ -393,6 +436,14 @@ Usage:
       sounders; with it, each content line of FILE (as for send --file, but
       taken verbatim) is one unit's descriptor item, and the file is read
       again before every list. --once sends one list and ends.
+      It answers the executive's start confirmation (13 "type_serial;name:")
+      with 13 "type_serial:" to 127.0.0.1:4002, as the suite's CCU does.
+      With --pu-status MS the listed units also report their status (616,
+      "XJ status=PINGING" or "=PASSIVE") to 127.0.0.1:14814 every MS
+      milliseconds and at once when it changes; they start passive and
+      follow the ping commands the CCU receives (20 and 21 on, 22 off) and
+      those on the processing-unit side, port 14002, which it then also
+      binds and prints (458 on, 457 off, by name).
       Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
       with 1 when port 4001 cannot be bound (another CCU has it).
 

@@ -16,6 +16,8 @@
 
 #include <QDebug>
 
+#include <tuple>
+
 namespace {
 
 // What onPUStatus answers when the unit keeps contradicting the executive.
@@ -48,6 +50,9 @@ bool CSounderControl::onSounderStarted(const QByteArray &datagram)
             r->trans = 0;
             m_restoreTimer.stop();
             sendToCcu(protocol::startConfirmationSentence({r->soundertype, r->serialnumber}, r->name.str()), true);
+            // The CCU's answer reloads the map from the database: the start
+            // must be there by then.
+            saveMap();
             if (current()) {
                 // The hub's multicast update takes the name and the group.
                 const QString update = QStringLiteral("$ORHYX,455,") + QString::fromLatin1(r->name.c_str())
@@ -107,6 +112,10 @@ int CSounderControl::onPUStatus(const QByteArray &datagram)
     if (!r)
         return 0;
     const int state = report->pingState;
+    const auto stateOf = [](const tagSESounderStat &x) {
+        return std::make_tuple(x.pingStatus, x.prev_pinging, x.trans, x.pinging, x.initSounderStart, x.initialPingCnt);
+    };
+    const auto before = stateOf(*r);
     QString page;
 
     if (r->started && r->initSounderStart) {
@@ -164,6 +173,10 @@ int CSounderControl::onPUStatus(const QByteArray &datagram)
             m_hooks.sendPageResponse(page);
         sendMainWindowUpdate(page);
     }
+    // Reports mostly repeat themselves; a change is kept for the next reload
+    // of the map, which would otherwise take the old state back.
+    if (stateOf(*r) != before)
+        saveMap();
     return code;
 }
 

@@ -1,0 +1,95 @@
+// A sounder started, pinging on the line counter and stopped, as the real
+// executive does it between the simulated CCU with its processing unit, the
+// sonar controller's ping sentences and the web server.
+#include "integration/ExecutiveFixture.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+using Control = ExecutiveFixture;
+
+// One unit that reports itself started, so the hub posts sentence 39 for it.
+const QByteArray StartedUnit =
+    "IP=192.168.10.21~~PU_MODE=SINGLE~~NAME=XJ2040_1187~~TYPE=2040~~SYSTEM_ID=1187~~STARTED=1"
+    "~~DATA_MACST_IP=239.192.10.21~~DATA_MACST_PORT=6021~~SYSTEM_DESC=CPU: 2.3.1 build 114, Atr: RS_422, "
+    "System: Dual RX+Swath, SONARHEAD: TX_cnt: 1, TX: sn_4412 Shallow water;0.7deg, RX_cnt: 1, "
+    "RX: sn_5120;0.7deg, MULTIPORT: OFF\n";
+
+int countLines(const CProgramRun &run, const QByteArray &start)
+{
+    int n = 0;
+    for (const QByteArray &line : run.lines())
+        n += line.startsWith(start);
+    return n;
+}
+
+bool anyLineContains(const CProgramRun &run, const QByteArray &part)
+{
+    for (const QByteArray &line : run.lines())
+        if (line.contains(part))
+            return true;
+    return false;
+}
+
+TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
+{
+    // A one-second line, so the counter advances within the test.
+    sqliteColumn(databaseFile(), "UPDATE integer_values SET value = 1 WHERE id = (SELECT value_id FROM "
+                                 "token_value WHERE token = 'MAIN_W_LINE_CNT_TIMEOUT')");
+    const QString units = m_folder.path() + "/units.txt";
+    {
+        QFile file(units);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(StartedUnit);
+    }
+    auto web = listen({"4817"}, "web");
+    auto corvane = startExecutive();
+    auto ccu = program("corvane-sim", "ccu");
+    ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500", "--pu-status", "300"}));
+    ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
+    const auto ccuGot = [&](const QByteArray &start, int count = 1) {
+        const bool ok = waitUntil([&] { return countLines(*ccu, start) >= count; }, CProgramRun::generousMs);
+        EXPECT_TRUE(ok) << start.toStdString() << "\n"
+                        << ccu->out().toStdString();
+        return ok;
+    };
+
+    // The unit's start (39, posted by the hub) is confirmed to the CCU, and
+    // the CCU's own 13 answers it.
+    ASSERT_TRUE(ccuGot("4001 $ORHYX,13,2040_1187;XJ2040_1187:"));
+    // The first reports of a started unit only settle its state (at most
+    // three, one every 300 ms here); a toggle is meant to come after them.
+    QThread::msleep(1500);
+
+    // The sonar controller switches pinging on: 21 to the CCU; the unit
+    // follows and its status releases the ping button, which the web server
+    // sees as enabled and pinging.
+    send("14814", "$ORHYX,10458,XJ2040_1187\\n\\r");
+    ASSERT_TRUE(ccuGot("4001 $ORHYX,21,2040_1187:9999,0"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return anyLineContains(
+                *web, R"({"id":"MAIN_W_BUTT_PING","label":"Ping ON","enabled":"1","show":"1","status":"4")");
+        },
+        CProgramRun::generousMs))
+        << web->out().toStdString();
+
+    // Each new line of a sounder that only pings tells the CCU again.
+    EXPECT_TRUE(ccuGot("4001 $ORHYX,21,2040_1187:9999,0", 3));
+
+    send("14814", "$ORHYX,10457,XJ2040_1187\\n\\r");
+    EXPECT_TRUE(ccuGot("4001 $ORHYX,22,2040_1187:0"));
+    // The line counter stops with the last pinging sounder.
+    const int lines = countLines(*ccu, "4001 $ORHYX,21,");
+    QThread::msleep(2500);
+    EXPECT_EQ(countLines(*ccu, "4001 $ORHYX,21,"), lines);
+
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
+    ccu->terminate();
+    ccu->finish();
+}
+
+} // namespace
