@@ -203,6 +203,14 @@ def main():
             lines.append(b"\0".join(group))
     write("fuzz_command_line", lines)
 
+    alerts = [v for v in from_tests("tests/messages/AlertSentencesTest.cpp", "tests/messages/MessageSystemTest.cpp",
+                                    "tests/messages/SimAlertsTest.cpp")
+              if v.startswith(b"$ORHYX")]
+    for group in groups_from_tests("tests/messages/MessageTextTest.cpp"):
+        if len(group) >= 2:
+            alerts.append(b"\0".join(group[1:-1]) if len(group) > 2 else group[0])
+    write("fuzz_alerts", alerts)
+
     hub_tests = from_tests("tests/app/DatagramHub*Test.cpp")
     hub = [v for v in hub_tests if v[:1] == b"$" or v.startswith(b"ID_") or v.startswith(b"Running")]
     pu_lists = [v for v in hub_tests if v.startswith(b"$ORHYX,12,")]

@@ -153,7 +153,7 @@ std::optional<tagAlertFields> alertFieldsOf(std::string_view sentence)
 std::optional<tagPuAlert> decodePuAlert(std::string_view datagram, std::string *why)
 {
     const std::string_view trimmed = trimBlanks(datagram);
-    if (sentenceId(trimmed) != kPuAlertSentenceId) {
+    if (trimmed.substr(0, kSentencePrefix.size()) != kSentencePrefix || sentenceId(trimmed) != kPuAlertSentenceId) {
         fail(why, "not a sentence 499");
         return std::nullopt;
     }

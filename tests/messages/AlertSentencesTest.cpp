@@ -62,6 +62,7 @@ TEST(AlertSentencesTest, PuMessagesInBothForms)
         {"tagged level is no number", "$ORHYX,499,XJ1,T=1,LEVEL=x,TEXT=a", std::nullopt},
         {"another sentence", "$ORHYX,470,17,2,text", std::nullopt},
         {"no talker", "499,17,2,text", std::nullopt},
+        {"another talker", "$OML=1,499,XJ1,TIME=17,LEVEL=1", std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const auto &c : cases) {
