@@ -62,6 +62,7 @@ TEST(SimRoles, TheCcuKeepsOnlyItsOwnOptions)
         {"options after the database's arguments",
          {"-name", "CCU", "-v", "--sounders", "/tmp/units.txt", "--interval", "250"},
          {"--sounders", "/tmp/units.txt", "--interval", "250"}},
+        {"the units' status", {"-name", "CCU", "--pu-status", "1000"}, {"--pu-status", "1000"}},
         // The CCU's name is a value, never an option of its own.
         {"a name that looks like an option", {"-name", "--interval", "-v"}, {}},
         {"an option without its value", {"-name", "CCU", "--sounders"}, {}},

@@ -28,9 +28,10 @@ TEST(SimSounderRoles, UnitsFollowThePingCommandsTheySee)
     } rows[] = {
         {"21 by address", "$ORHYX,21,2040_1187:9999,0\n\r", true, true, false},
         {"again: no change", "$ORHYX,20,2040_1187:0007,0\n\r", false, true, false},
-        {"458 by name", "$ORHYX,458,XJ3020_7,\n\r", true, true, true},
+        {"the other unit", "$ORHYX,21,3020_7:9999,0\n\r", true, true, true},
         {"22 by address", "$ORHYX,22,2040_1187:0\n\r", true, false, true},
-        {"457 by name", "$ORHYX,457,XJ3020_7,\n\r", true, false, false},
+        {"the processing-unit side is not the CCU", "$ORHYX,457,XJ3020_7,\n\r", false, false, true},
+        {"22 for the other", "$ORHYX,22,3020_7:0\n\r", true, false, false},
         {"unknown address", "$ORHYX,21,2040_1:9999,0\n\r", false, false, false},
         {"another sentence", "$ORHYX,13,2040_1187;XJ2040_1187:\n\r", false, false, false},
         {"truncated", "$ORHYX,21", false, false, false},

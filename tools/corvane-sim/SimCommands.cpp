@@ -26,7 +26,6 @@ namespace {
 constexpr std::uint16_t kCcuPort = 4001;
 constexpr std::uint16_t kExecutiveCcuPort = 4002;
 constexpr std::uint16_t kWebServerPort = 4817;
-constexpr std::uint16_t kPuSidePort = 14002;
 constexpr std::uint16_t kExecutiveInputPort = 14814;
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int kDefaultListIntervalMs = 1000;
@@ -248,15 +247,11 @@ int runCcu(const std::vector<std::string> &args)
     sockaddr_in executive{};
     if (!resolveIpv4(kLocalHost, kExecutiveCcuPort, executive, &error))
         return failure("ccu", error);
-    // With --pu-status the units behind the CCU report their ping state, and
-    // hear the processing-unit side as well.
-    std::unique_ptr<CBoundPort> puSide;
+    // With --pu-status the units behind the CCU report their ping state.
+    const bool unitsReport = statusMs > 0;
     sockaddr_in executiveInput{};
-    if (statusMs > 0) {
-        puSide = CBoundPort::bind(kPuSidePort, &error);
-        if (!puSide || !resolveIpv4(kLocalHost, kExecutiveInputPort, executiveInput, &error))
-            return failure("ccu", error);
-    }
+    if (unitsReport && !resolveIpv4(kLocalHost, kExecutiveInputPort, executiveInput, &error))
+        return failure("ccu", error);
     CSimUnitStates units(items);
     const auto reportUnits = [&] {
         for (const std::string &status : units.statusSentences())
@@ -278,25 +273,22 @@ int runCcu(const std::vector<std::string> &args)
                  intervalMs);
 
     bool fileUnreadable = false;
-    std::vector<CBoundPort *> waitOn{ccuPort.get()};
-    if (puSide)
-        waitOn.push_back(puSide.get());
     int sinceList = 0;
     const ELoopEnd end = runLoop(
-        waitOn, signals,
+        {ccuPort.get()}, signals,
         [&](const CBoundPort &port, const std::string &datagram) {
             printDatagram(port.port(), datagram);
-            const std::string answer = port.port() == kCcuPort ? startAnswer(datagram) : std::string();
+            const std::string answer = startAnswer(datagram);
             if (!answer.empty())
                 ccuPort->sendTo(executive, answer);
             // A unit tells a change at once, not only at its next report.
-            if (puSide && units.onCommand(datagram))
+            if (unitsReport && units.onCommand(datagram))
                 reportUnits();
-            return port.port() != kCcuPort || !isShutdownSentence(datagram);
+            return !isShutdownSentence(datagram);
         },
-        puSide ? std::min(statusMs, intervalMs) : intervalMs,
+        unitsReport ? std::min(statusMs, intervalMs) : intervalMs,
         [&] {
-            if (puSide) {
+            if (unitsReport) {
                 reportUnits();
                 sinceList += std::min(statusMs, intervalMs);
                 if (sinceList < intervalMs)
@@ -441,9 +433,7 @@ Usage:
       With --pu-status MS the listed units also report their status (616,
       "XJ status=PINGING" or "=PASSIVE") to 127.0.0.1:14814 every MS
       milliseconds and at once when it changes; they start passive and
-      follow the ping commands the CCU receives (20 and 21 on, 22 off) and
-      those on the processing-unit side, port 14002, which it then also
-      binds and prints (458 on, 457 off, by name).
+      follow the ping commands the CCU receives (20 and 21 on, 22 off).
       Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
       with 1 when port 4001 cannot be bound (another CCU has it).
 
@@ -454,8 +444,9 @@ Installed under the suite's program names:
   with ".exe" ignored, as the suite compares process names. Each first writes
   "corvane-sim as NAME: started as pid N with the arguments ..." to stderr.
     CCU.exe              acts as "ccu". Of its arguments ("-name CCU -v" and
-                         whatever the database adds) only --sounders FILE and
-                         --interval MS are used; the rest is ignored.
+                         whatever the database adds) only --sounders FILE,
+                         --interval MS and --pu-status MS are used; the
+                         rest is ignored.
     OHYXhtml_server.exe  the parameter web server: holds the web-server role
                          lock, binds UDP port 4817, prints what arrives as
                          "listen" does, and ends with 0 on sentence 24 there

@@ -57,7 +57,7 @@ std::vector<std::string> ccuOptionsOf(const std::vector<std::string> &suiteArgum
     std::vector<std::string> options;
     for (std::size_t i = 0; i < suiteArguments.size(); ++i) {
         const std::string &arg = suiteArguments[i];
-        const bool own = arg == "--sounders" || arg == "--interval";
+        const bool own = arg == "--sounders" || arg == "--interval" || arg == "--pu-status";
         if (own || arg == "-name") {
             if (i + 1 >= suiteArguments.size())
                 break;

@@ -36,8 +36,9 @@ std::string fileNameOf(std::string_view path);
 
 // What the installed CCU makes of the command line the executive gives it
 // ("-name CCU -v" and whatever else the database adds): the ccu sub-command's
-// own options that take a value (--sounders FILE, --interval MS) are kept with
-// their values, "-name" is dropped with its value, anything else is dropped.
+// own options that take a value (--sounders FILE, --interval MS, --pu-status
+// MS) are kept with their values, "-name" is dropped with its value, anything
+// else is dropped.
 std::vector<std::string> ccuOptionsOf(const std::vector<std::string> &suiteArguments);
 
 } // namespace sim

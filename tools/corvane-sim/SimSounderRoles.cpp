@@ -67,20 +67,13 @@ void CSimUnitStates::setItems(const std::vector<std::string> &items)
 bool CSimUnitStates::onCommand(std::string_view datagram)
 {
     const int id = protocol::sentenceId(datagram);
-    bool byName = false;
-    bool on = false;
-    switch (id) {
-    case 20:
-    case 21: on = true; break;
-    case 22: break;
-    case 458: byName = on = true; break;
-    case 457: byName = true; break;
-    default: return false;
-    }
-    const std::string key = firstParameter(datagram, byName ? ",\n\r" : ":\n\r");
+    if (id != 20 && id != 21 && id != 22)
+        return false;
+    const bool on = id != 22;
+    const std::string address = firstParameter(datagram, ":\n\r");
     bool changed = false;
     for (tagUnit &unit : m_units) {
-        if ((byName ? unit.name : unit.address) == key && unit.pinging != on) {
+        if (unit.address == address && unit.pinging != on) {
             unit.pinging = on;
             changed = true;
         }

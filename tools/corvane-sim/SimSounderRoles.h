@@ -15,9 +15,8 @@ namespace sim {
 std::string startAnswer(std::string_view datagram);
 
 // The processing units behind the CCU: each reports whether it pings, and
-// follows the ping commands it sees, from the executive through the CCU (20
-// and 21 switch pinging on, 22 off, by address) and on the processing-unit
-// side (458 on, 457 off, by name).
+// follows the ping commands the executive sends the CCU (20 and 21 switch
+// pinging on, 22 off, by address).
 class CSimUnitStates
 {
 public:
@@ -26,8 +25,7 @@ public:
 
     // Takes a new list, keeping the state of units that stay.
     void setItems(const std::vector<std::string> &items);
-    // A datagram the CCU or the processing-unit side received; true when it
-    // changed a unit's state.
+    // A datagram the CCU received; true when it changed a unit's state.
     bool onCommand(std::string_view datagram);
     // One status sentence 616 per unit: "$ORHYX,616,NAME,XJ status=PINGING,"
     // or "...=PASSIVE,", then "\n\r".
