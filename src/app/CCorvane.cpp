@@ -193,10 +193,9 @@ void CCorvane::buildDebugWindow()
     auto *window = new CDebugWindow(this);
     m_debugText = window->view();
     // Queued: any thread writes, only the GUI thread touches the view.
-    const auto capture = [this](std::ostream &stream) {
+    const auto capture = [this, window](std::ostream &stream) {
         auto *capture = new Q_DebugStream(stream, this);
-        connect(capture, &Q_DebugStream::updateText, m_debugText, &QPlainTextEdit::appendPlainText,
-                Qt::QueuedConnection);
+        connect(capture, &Q_DebugStream::updateText, window, &CDebugWindow::appendLine, Qt::QueuedConnection);
     };
     capture(std::cout);
     qInstallMessageHandler(myQDebugMessageHandler);

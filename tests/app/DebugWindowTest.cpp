@@ -52,7 +52,7 @@ TEST_F(DebugWindowTest, KeepsTheNewestThousandLinesAndClears)
     std::stringbuf original;
     std::ostream stream(&original);
     Q_DebugStream capture(stream);
-    QObject::connect(&capture, &Q_DebugStream::updateText, window.view(), &QPlainTextEdit::appendPlainText,
+    QObject::connect(&capture, &Q_DebugStream::updateText, &window, &CDebugWindow::appendLine,
                      Qt::QueuedConnection);
 
     for (int i = 0; i < 1500; ++i)
@@ -66,6 +66,28 @@ TEST_F(DebugWindowTest, KeepsTheNewestThousandLinesAndClears)
     EXPECT_EQ(window.view()->toPlainText(), QString());
     stream << "after clear";
     ASSERT_TRUE(processEventsUntil([&] { return window.view()->toPlainText() == "after clear"; }));
+}
+
+// A line too long to lay out quickly is shown cut, with its full length; one
+// just short enough is shown whole; a flood leaves the newest lines.
+TEST_F(DebugWindowTest, OverlongLinesAreShownCutAndAFloodLeavesTheNewest)
+{
+    CDebugWindow window;
+    window.appendLine(QString(CDebugWindow::MaximumShownLength, QLatin1Char('a')));
+    window.appendLine(QString(100 * 1024, QLatin1Char('b')));
+    for (int i = 0; i < 5000; ++i)
+        window.appendLine(QStringLiteral("flood %1").arg(i));
+    window.appendLine(QString(100 * 1024, QLatin1Char('c')));
+    ASSERT_TRUE(processEventsUntil([&] { return window.view()->blockCount() == 1000; }));
+    EXPECT_EQ(lineOf(*window.view(), 0), "flood 4001");
+    EXPECT_EQ(lineOf(*window.view(), 998), "flood 4999");
+    EXPECT_EQ(lineOf(*window.view(), 999),
+              QString(CDebugWindow::MaximumShownLength, QLatin1Char('c')) + " ... [102400 characters in all]");
+
+    window.clearButton()->click();
+    window.appendLine(QString(CDebugWindow::MaximumShownLength, QLatin1Char('a')));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.view()->toPlainText().isEmpty(); }));
+    EXPECT_EQ(window.view()->toPlainText(), QString(CDebugWindow::MaximumShownLength, QLatin1Char('a')));
 }
 
 TEST_F(DebugWindowTest, ItsSizeIsFortyPercentOfTheDesktopEachWayCutToWholePixels)
@@ -167,7 +189,7 @@ TEST_F(DebugWindowTest, AFloodOfWarningsFromSeveralThreadsReachesTheWindowAndThe
     CDebugWindow window;
     {
         Q_DebugStream capture(std::cerr);
-        QObject::connect(&capture, &Q_DebugStream::updateText, window.view(), &QPlainTextEdit::appendPlainText,
+        QObject::connect(&capture, &Q_DebugStream::updateText, &window, &CDebugWindow::appendLine,
                          Qt::QueuedConnection);
         const QtMessageHandler previousHandler = qInstallMessageHandler(myQDebugMessageHandler);
         std::vector<std::thread> threads;
