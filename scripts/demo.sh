@@ -76,6 +76,34 @@ fi
 "$root/scripts/make-suite-folder.sh" --install-sim "$bin/corvane-sim" "$demo"
 # shellcheck source=/dev/null
 . "$demo/env"
+
+# --- Sounder control ---------------------------------------------------------
+# One sounder through a short survey: XJ2040_1187 reports itself started, so
+# Corvane confirms the start to the CCU (13) and the CCU answers (13). Its
+# processing unit reports its ping state (616) every second. Ten seconds in,
+# the sonar controller switches pinging on (10458): [ccu] shows 21, the unit
+# follows and its report releases the ping button ([web server] 401 with
+# "Ping ON" enabled); a new line begins every 15 s (21 again while the sounder
+# only pings; 20 with the next line number, zero-padded, once logging is
+# switched on by a page command). Forty seconds in, pinging goes off again
+# (10457, then 22).
+control_db="$demo/Orvalen Marine/ohyx/ohyx.db"
+sqlite3 -batch -bail "$control_db" <<'SQL'
+UPDATE integer_values SET value = 15
+ WHERE id = (SELECT value_id FROM token_value WHERE token = 'MAIN_W_LINE_CNT_TIMEOUT');
+UPDATE ccu_parameters SET ccu_argument_str = ccu_argument_str || ' --pu-status 1000';
+SQL
+# One-second sleeps, so that ending this part leaves no sleep behind for long.
+control_demo() {
+  local _
+  for _ in $(seq 10); do sleep 1; done
+  echo "demo: the sonar controller switches pinging on for XJ2040_1187 (10458)"
+  "$bin/corvane-sim" send 14814 '$ORHYX,10458,XJ2040_1187\n\r'
+  for _ in $(seq 30); do sleep 1; done
+  echo "demo: the sonar controller switches pinging off for XJ2040_1187 (10457)"
+  "$bin/corvane-sim" send 14814 '$ORHYX,10457,XJ2040_1187\n\r'
+}
+# ------------------------------------------------------------------------------
 # Remote mode and other per-user settings of the demo stay in the demo folder.
 export XDG_CONFIG_HOME="$demo/config"
 
@@ -83,6 +111,9 @@ stop() {
   # A second Ctrl+C must not cut the orderly end short; it is bounded anyway.
   trap '' INT TERM
   trap - EXIT
+  if [ -n "${control_pid:-}" ]; then
+    kill -TERM "$control_pid" 2>/dev/null || true
+  fi
   # Corvane first, so that its farewell sentences reach its children. Its own
   # shutdown waits up to 5 s for them.
   if [ -n "${corvane_pid:-}" ] && kill -0 "$corvane_pid" 2>/dev/null; then
@@ -126,6 +157,34 @@ listener_pid=$!
     2> >(trap '' INT; exec sed -u -e 's/^corvane-sim as \([^:]*\): /[\1] /;t' -e 's/^/[corvane] /' >&2)
 ) &
 corvane_pid=$!
+( trap '' INT; control_demo ) &
+control_pid=$!
+
+# --- Alerts end to end -------------------------------------------------------
+# Once Corvane runs: a processing unit reports an answerable message (level
+# 11); [operator gui] and [web server] show it as "alert level 11 ...", and
+# the operator answers it. Then another suite process records message 1100 of
+# the catalogue as arrived and announces it with sentence 32; Corvane reads it
+# in the operator's language and shows it the same way.
+(
+  trap '' INT
+  sleep 6
+  kill -0 "$corvane_pid" 2>/dev/null || exit 0
+  text="Processing unit software is older than the installed version"
+  echo "demo alerts: a processing unit reports: $text"
+  "$bin/corvane-sim" pu-message --title "Processing unit 101" 11 "$text" 2>/dev/null
+  sleep 2
+  id=$(printf '%s' "$text" | md5sum | cut -d' ' -f1)
+  echo "demo alerts: the operator answers alert $id with 1"
+  "$bin/corvane-sim" alert-answer "$id" 1 2>/dev/null
+  sleep 2
+  echo "demo alerts: another suite process records message 1100 and announces it"
+  sqlite3 -cmd ".timeout 10000" "$ProgramData/Orvalen Marine/ohyx/ohyx.db" \
+    "INSERT INTO arrivedMessages(dateYYYYMMDD, millisecSinceMidnight, number)
+     VALUES (CAST(strftime('%Y%m%d', 'now') AS INTEGER),
+             CAST((julianday('now') - julianday('now', 'start of day')) * 86400000 AS INTEGER), 1100);"
+  "$bin/corvane-sim" send 4002 '$ORHYX,32\n\r'
+) &
 
 echo "demo: running; Ctrl+C ends it"
 wait "$corvane_pid" || true
