@@ -15,7 +15,8 @@ using Watchdog = ExecutiveFixture;
 
 // Joins, a heartbeat ten seconds later under the same id, and the leave when
 // a service stop (SIGTERM) ends the program; the command line names the
-// program by its real path, once.
+// program by its real path, once. The executive started next joins under an
+// id of its own.
 TEST_F(Watchdog, HeartbeatsFromTheRealProgramAndItsLeaveAtSigterm)
 {
     auto listener = listen({"33455"});
@@ -41,4 +42,13 @@ TEST_F(Watchdog, HeartbeatsFromTheRealProgramAndItsLeaveAtSigterm)
     EXPECT_EQ(lines[1], lines[0]) << "the heartbeat is the same join under the same id";
     EXPECT_EQ(lines[2], "33455 $OMWDG,2," + first.captured(1).toUtf8() + "\\n");
     EXPECT_EQ(lines.size(), 3);
+
+    // The next executive on the workstation is another instance to the watchdog.
+    auto second = startExecutive({"-noconsole"}, "second");
+    ASSERT_TRUE(listener->waitForLines(4));
+    const QRegularExpressionMatch next = join.match(QString::fromUtf8(listener->lines()[3]));
+    ASSERT_TRUE(next.hasMatch()) << listener->lines()[3].toStdString();
+    EXPECT_NE(next.captured(1), first.captured(1));
+    second->terminate();
+    EXPECT_EQ(second->finish(), 0);
 }
