@@ -270,22 +270,13 @@ int CDBoperations::readDisabledPopups(const std::string &user, std::vector<tagDi
 {
     CDBstatement statement(*this, "SELECT disabled_popup_mess.id, type, number, message FROM disabled_popup_mess, "
                                   "users WHERE users.name = ? AND users.id = disabled_popup_mess.id");
-    std::int32_t id = 0, type = 0, number = 0;
-    std::string message;
-    if (prepareColumns(statement, id, type, number, TextColumn{message, tagDisabledPopup::TextMax + 1}) != 0
-        || statement.bindParameter(user) != 0 || statement.execute() != 0)
+    tagDisabledPopup bound;
+    if (prepareColumns(statement, bound.userId, bound.type, bound.number,
+                       TextColumn{bound.message, tagDisabledPopup::TextMax + 1})
+            != 0
+        || statement.bindParameter(user) != 0)
         return -1;
-    std::vector<tagDisabledPopup> collected;
-    for (;;) {
-        const int fetched = statement.fetch();
-        if (fetched < 0)
-            return -1;
-        if (fetched == 0)
-            break;
-        collected.push_back(tagDisabledPopup{id, type, number, message});
-    }
-    rows = std::move(collected);
-    return 0;
+    return collectRows(statement, bound, rows);
 }
 
 int CDBoperations::clearDisabledPopups(const std::string &user)

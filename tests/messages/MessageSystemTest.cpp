@@ -7,9 +7,9 @@
 #include "messages/MessageNumbers.h"
 #include "messages/MessageSystem.h"
 #include "remote/CHYXProxy.h"
-#include "remote/CSkyvaneConnector.h"
 #include "support/ChildProcess.h"
 #include "support/MessageCapture.h"
+#include "support/RecordingCollector.h"
 #include "support/TestPrograms.h"
 
 #include <gtest/gtest.h>
@@ -268,22 +268,6 @@ TEST_F(MessageSystemTest, ALockedDatabaseLosesNoArrival)
     EXPECT_NE(shown[2].find("(1100)"), std::string::npos);
 }
 
-class FakeConnector : public CSkyvaneConnector
-{
-public:
-    void setVesselId(const QString &) override {}
-    void setFolder(int, const QString &) override {}
-    void removeFolder(int, const QString &) override {}
-    void setTerrainFolder(const QString &) override {}
-    void setTerrainInterval(int) override {}
-    void writeDecimationDefaults() override {}
-    void sendData(const QString &name, const QString &vesselId, const QByteArray &data) override
-    {
-        sent.push_back((name + " " + vesselId + " ").toStdString() + data.toStdString());
-    }
-    std::vector<std::string> sent;
-};
-
 TEST_F(MessageSystemTest, WithRemoteOperationTheAlertGoesToTheEdgeToo)
 {
     {
@@ -292,7 +276,7 @@ TEST_F(MessageSystemTest, WithRemoteOperationTheAlertGoesToTheEdgeToo)
         gui.setValue("REMOTESETTINGS/Vessel_ID", "V7");
     }
     CHYXProxy *proxy = CHYXProxy::instance(0);
-    auto connector = std::make_shared<FakeConnector>();
+    auto connector = std::make_shared<RecordingCollector>();
     proxy->setSkyvaneConnector(connector);
 
     makeSystem(proxy, true);
@@ -301,8 +285,10 @@ TEST_F(MessageSystemTest, WithRemoteOperationTheAlertGoesToTheEdgeToo)
     makeSystem(proxy, false);
     m_system->raiseAlert(2, "T", "y", {}, "e2");
     proxy->setSkyvaneConnector(nullptr);
-    EXPECT_EQ(connector->sent, std::vector<std::string>{"edgeMainApp_XJ2040_101.dat V7 $ORHYX,470,e1,"
-                                                       + std::to_string(sentAt) + ",2,T,x\n\r"});
+    ASSERT_EQ(connector->sent.size(), 1u);
+    EXPECT_EQ(connector->sent[0].name, "edgeMainApp_XJ2040_101.dat");
+    EXPECT_EQ(connector->sent[0].vesselId, "V7");
+    EXPECT_EQ(connector->sent[0].data, "$ORHYX,470,e1," + QByteArray::number(sentAt) + ",2,T,x\n\r");
 
     CMessageCapture log;
     makeSystem(nullptr, true);

@@ -1,8 +1,8 @@
 #include "sounders/relays/CEdgeRelay.h"
 
 #include "remote/CHYXProxy.h"
-#include "remote/CSkyvaneConnector.h"
 #include "support/ManualClock.h"
+#include "support/RecordingCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +10,6 @@
 #include <vector>
 
 namespace {
-
-class RecordingCollector : public CSkyvaneConnector
-{
-public:
-    struct Sent
-    {
-        QString name;
-        QString vesselId;
-        QByteArray data;
-    };
-    std::vector<Sent> sent;
-
-    void setVesselId(const QString &) override {}
-    void setFolder(int, const QString &) override {}
-    void removeFolder(int, const QString &) override {}
-    void setTerrainFolder(const QString &) override {}
-    void setTerrainInterval(int) override {}
-    void writeDecimationDefaults() override {}
-    void sendData(const QString &name, const QString &vesselId, const QByteArray &data) override
-    {
-        sent.push_back({name, vesselId, data});
-    }
-};
 
 class EdgeRelay : public ::testing::Test
 {
