@@ -178,6 +178,9 @@ def main():
               if b"$ORHYX" in v]
     write("fuzz_status", status)
 
+    control = from_tests(sounders + "Control*Test.cpp")
+    write("fuzz_control", control)
+
     pages = []
     for group in groups_from_tests(protocol + "PageElementsTest.cpp", sounders + "MainWindowPageTest.cpp"):
         for value in group:
