@@ -23,6 +23,7 @@ void CHtmlInterfForParam::buildControl(IDatagramSender &sender)
     tagControlHooks hooks;
     hooks.raiseMessage = [this](int number, const QStringList &arguments) { raiseOperatorMessage(number, arguments); };
     hooks.raiseMessageAlert = [this](int level, int number) { raiseMessageAlert(level, number); };
+    hooks.messageText = [this](int number) { return operatorMessageText(number); };
     // The disk monitoring has no raw-data location to offer yet.
     hooks.nextRawDataLocation = [] { return std::optional<QString>(); };
     hooks.queueCommand = [this](const tagCmdSpec &command) { m_commands.append(command); };
