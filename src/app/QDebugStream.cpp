@@ -23,7 +23,7 @@ Q_DebugStream::int_type Q_DebugStream::overflow(int_type character)
 {
     if (traits_type::eq_int_type(character, traits_type::eof()))
         return traits_type::not_eof(character);
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_previous)
         m_previous->sputc(traits_type::to_char_type(character));
     if (traits_type::to_char_type(character) == '\n')
@@ -35,7 +35,7 @@ std::streamsize Q_DebugStream::xsputn(const char *text, std::streamsize count)
 {
     if (count <= 0)
         return 0;
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_previous)
         m_previous->sputn(text, count);
     // A QString holds at most INT_MAX characters; a larger run is taken in
@@ -59,6 +59,6 @@ void Q_DebugStream::emitRun(const char *text, int count)
 
 int Q_DebugStream::sync()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_previous ? m_previous->pubsync() : 0;
 }

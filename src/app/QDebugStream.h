@@ -43,5 +43,7 @@ private:
 
     std::ostream &m_stream;
     std::streambuf *m_previous;
-    std::mutex m_lock;
+    // Recursive: a Qt message raised while a write is handled comes back
+    // through the message handler to this stream on the same thread.
+    std::recursive_mutex m_lock;
 };
