@@ -19,6 +19,23 @@ namespace {
 
 using Executive = ExecutiveFixture;
 
+// No suite program is installed here, so the executive's start-up reports
+// its failures to start them as alerts at the web server; these cases look
+// at everything else.
+QList<QByteArray> withoutAlerts(const CProgramRun &listener)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : listener.lines())
+        if (!line.contains("$ORHYX,470,") && !line.contains(" alert level "))
+            lines << line;
+    return lines;
+}
+
+bool waitForOtherLines(const CProgramRun &listener, int count)
+{
+    return waitUntil([&] { return withoutAlerts(listener).size() >= count; }, CProgramRun::generousMs);
+}
+
 TEST_F(Executive, RelaysToTheCcuUnchangedAndSaysFarewellOnSentence24)
 {
     auto listener = listen({"4001", "4817"});
@@ -26,12 +43,12 @@ TEST_F(Executive, RelaysToTheCcuUnchangedAndSaysFarewellOnSentence24)
 
     send("14814", "$ORHYX,71,1,2,\\n\\r");
     send("4002", "$ORHYX,150,abc,\\n\\r");
-    ASSERT_TRUE(listener->waitForLines(2));
+    ASSERT_TRUE(waitForOtherLines(*listener, 2));
 
     send("4002", "$ORHYX,24,\\n\\r");
     EXPECT_EQ(corvane->finish(), 0);
-    ASSERT_TRUE(listener->waitForLines(4));
-    EXPECT_EQ(listener->lines(), (QList<QByteArray>{"4001 $ORHYX,71,1,2,\\n\\r", "4001 $ORHYX,150,abc,\\n\\r",
+    ASSERT_TRUE(waitForOtherLines(*listener, 4));
+    EXPECT_EQ(withoutAlerts(*listener), (QList<QByteArray>{"4001 $ORHYX,71,1,2,\\n\\r", "4001 $ORHYX,150,abc,\\n\\r",
                                                     "4001 $ORHYX,24,\\n\\r", "4817 $ORHYX,24,\\n\\r"}));
 }
 
@@ -41,8 +58,8 @@ TEST_F(Executive, EndsOnSigtermWithTheFarewellSentences)
     auto corvane = startExecutive();
     corvane->terminate();
     EXPECT_EQ(corvane->finish(), 0);
-    ASSERT_TRUE(listener->waitForLines(2));
-    EXPECT_EQ(listener->lines(), (QList<QByteArray>{"4001 $ORHYX,24,\\n\\r", "4817 $ORHYX,24,\\n\\r"}));
+    ASSERT_TRUE(waitForOtherLines(*listener, 2));
+    EXPECT_EQ(withoutAlerts(*listener), (QList<QByteArray>{"4001 $ORHYX,24,\\n\\r", "4817 $ORHYX,24,\\n\\r"}));
 }
 
 TEST_F(Executive, AStartedUnitIsAnnouncedEveryTimeItsListArrives)
