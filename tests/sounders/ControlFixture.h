@@ -89,6 +89,14 @@ protected:
             std::move(hooks));
     }
 
+    // An empty map without a current sounder, for the next row of a table.
+    void clearSounders()
+    {
+        m_map->clear();
+        m_map->clearCurrentSounder();
+        keys.clear();
+    }
+
     // A started, idle sounder; the first one added becomes current.
     tagSESounderStat &addSounder(const char *name, int type, int serial)
     {

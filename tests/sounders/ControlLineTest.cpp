@@ -30,9 +30,7 @@ TEST_F(ControlTest, SettingTheLineNumberStartsTheRequestedLine)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.legend);
         writeSurvey("[Common]\nRawDataRoot=C:/hyxdata/raw/\n[XJ1810_5]\nCurrentSurvey=S1\nCurrLine=7\n");
-        m_map->clear();
-        keys.clear();
-        m_map->clearCurrentSounder();
+        clearSounders();
         tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
         r.pinging = row.logging;
         r.logging = row.logging;

@@ -94,9 +94,7 @@ TEST_F(ControlTest, TheStartUpPhaseEndsAfterAgreeingReportsOrAtTheThird)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.legend);
-        m_map->clear();
-        keys.clear();
-        m_map->clearCurrentSounder();
+        clearSounders();
         tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
         r.initSounderStart = true;
         for (std::size_t i = 0; i < row.reports.size(); ++i) {
@@ -106,9 +104,7 @@ TEST_F(ControlTest, TheStartUpPhaseEndsAfterAgreeingReportsOrAtTheThird)
         }
     }
     // A unit pinging at the end of the phase is followed: pinging switches on.
-    m_map->clear();
-    keys.clear();
-    m_map->clearCurrentSounder();
+    clearSounders();
     tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
     r.initSounderStart = true;
     sender.clear();
@@ -137,9 +133,7 @@ TEST_F(ControlTest, TheSixthContradictingReportRaisesTheMessageAndReleasesTheBut
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.legend);
-        m_map->clear();
-        keys.clear();
-        m_map->clearCurrentSounder();
+        clearSounders();
         messages.clear();
         tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
         r.pinging = row.pinging;
@@ -155,9 +149,7 @@ TEST_F(ControlTest, TheSixthContradictingReportRaisesTheMessageAndReleasesTheBut
         EXPECT_EQ(r.trans, 0);
     }
     // An agreeing report in between starts the count again.
-    m_map->clear();
-    keys.clear();
-    m_map->clearCurrentSounder();
+    clearSounders();
     messages.clear();
     tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
     r.pinging = true;
@@ -189,9 +181,7 @@ TEST_F(ControlTest, TheUnitsReportCompletesOnlyTheTransitionThatWasAskedFor)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.legend);
-        m_map->clear();
-        keys.clear();
-        m_map->clearCurrentSounder();
+        clearSounders();
         tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
         r.trans = row.trans;
         r.prev_pinging = std::uint8_t(row.before);

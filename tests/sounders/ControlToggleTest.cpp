@@ -45,9 +45,7 @@ TEST_F(ControlTest, TheRestoreIntervalOfAPingOffFollowsTheModelsDepth)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.legend);
-        m_map->clear();
-        keys.clear();
-        m_map->clearCurrentSounder();
+        clearSounders();
         tagSESounderStat &r = addSounder("S", row.type, 9);
         r.pinging = true;
         control().onPing(true, false, false);

@@ -177,6 +177,7 @@ private:
     void sendToCcu(const std::string &sentence, bool logged);
     void sendNotice(int kind, const tagSEchosounderId &id, const QString &s1, const QString &s2);
     void setLoggingStatusToken();
+    void alertIfInError(const tagSESounderStat &record);
     void advanceLine();
     bool hddsParametersReadable(const tagSESounderStat &record);
     // The flag as it was before the step; the step clears it when the disk moved.

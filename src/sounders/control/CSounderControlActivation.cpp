@@ -6,6 +6,7 @@
 #include "platform/SettingsIniFormat.h"
 #include "protocol/ControlSentences.h"
 #include "sounders/control/CMainWindowPage.h"
+#include "sounders/control/ControlText.h"
 #include "sounders/relays/CMainAppUpdate.h"
 #include "sounders/relays/CRelaySenders.h"
 #include "sounders/relays/CWebServerSender.h"
@@ -13,6 +14,8 @@
 #include "sounders/status/StatusSentence.h"
 
 #include <QSettings>
+
+using control::bytesOf;
 
 namespace {
 
@@ -22,11 +25,6 @@ constexpr int IllegalCommandCode = 52;
 constexpr int SelectFailedCode = 54;
 // The record a ping sentence leaves as the page service's current command.
 constexpr int ExternalPingCommand = 1453;
-
-std::string_view bytesOf(const QByteArray &datagram)
-{
-    return std::string_view(datagram.constData(), std::size_t(datagram.size()));
-}
 
 } // namespace
 

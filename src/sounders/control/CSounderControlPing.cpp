@@ -8,6 +8,7 @@
 #include "protocol/ControlSentences.h"
 #include "protocol/DatagramSender.h"
 #include "sounders/control/CMainWindowPage.h"
+#include "sounders/control/ControlText.h"
 #include "sounders/model/ModelTable.h"
 #include "sounders/relays/CMainAppUpdate.h"
 #include "sounders/relays/CRelaySenders.h"
@@ -18,22 +19,24 @@
 
 #include <algorithm>
 
-namespace {
+using control::latin1;
 
-// The alert a toggle raises for a sounder whose start reported an error.
-constexpr int SounderErrorAlertLevel = 12;
+namespace {
 
 protocol::tagControlSounder addressOf(const tagSESounderStat &record)
 {
     return {record.soundertype, record.serialnumber};
 }
 
-QString latin1(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), int(text.size()));
-}
-
 } // namespace
+
+void CSounderControl::alertIfInError(const tagSESounderStat &record)
+{
+    // An error does not block a toggle; the operator is only told.
+    constexpr int SounderErrorAlertLevel = 12;
+    if (record.error > 0 && m_hooks.raiseMessageAlert)
+        m_hooks.raiseMessageAlert(SounderErrorAlertLevel, msgno::SounderInError);
+}
 
 bool CSounderControl::consumeDiskSwitch(EDiskStep step)
 {
@@ -98,8 +101,7 @@ QString CSounderControl::onPing(bool relay, bool offOnly, bool onOnly)
     if ((offOnly && !r->pinging) || (onOnly && r->pinging))
         return pageFor(key);
 
-    if (r->error > 0 && m_hooks.raiseMessageAlert)
-        m_hooks.raiseMessageAlert(SounderErrorAlertLevel, msgno::SounderInError);
+    alertIfInError(*r);
     const bool handshake = hasPingHandshake(r->soundertype);
 
     if (r->pinging) {
@@ -151,8 +153,7 @@ QString CSounderControl::onLog(bool offOnly, bool onOnly)
     if ((offOnly && !r->logging) || (onOnly && r->logging))
         return pageFor(key);
 
-    if (r->error > 0 && m_hooks.raiseMessageAlert)
-        m_hooks.raiseMessageAlert(SounderErrorAlertLevel, msgno::SounderInError);
+    alertIfInError(*r);
 
     if (r->logging) {
         r->logging = false;
@@ -191,8 +192,7 @@ QString CSounderControl::toggleWcolLogging()
     tagSESounderStat *r = current();
     if (!r || !isWaterColumnCapable(r->soundertype))
         return QString();
-    if (r->error > 0 && m_hooks.raiseMessageAlert)
-        m_hooks.raiseMessageAlert(SounderErrorAlertLevel, msgno::SounderInError);
+    alertIfInError(*r);
     r->wcol_logging = !r->wcol_logging;
     sendToCcu(protocol::sounderFlagSentence(60, addressOf(*r), r->wcol_logging), false);
     return pageFor(m_links.map.currentKey());

@@ -8,6 +8,7 @@
 #include "protocol/ControlSentences.h"
 #include "protocol/PageElements.h"
 #include "sounders/control/CMainWindowPage.h"
+#include "sounders/control/ControlText.h"
 #include "sounders/model/ModelTable.h"
 #include "sounders/relays/CMainAppUpdate.h"
 #include "sounders/relays/CRelaySenders.h"
@@ -18,6 +19,9 @@
 
 #include <tuple>
 
+using control::bytesOf;
+using control::latin1;
+
 namespace {
 
 // What onPUStatus answers when the unit keeps contradicting the executive.
@@ -25,16 +29,6 @@ constexpr int PingExpectedCode = 39;
 constexpr int PingUnexpectedCode = 40;
 // Marks a start-up phase whose first two reports disagreed.
 constexpr int StartupDisagreed = 99;
-
-std::string_view bytesOf(const QByteArray &datagram)
-{
-    return std::string_view(datagram.constData(), std::size_t(datagram.size()));
-}
-
-QString latin1(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), int(text.size()));
-}
 
 } // namespace
 
