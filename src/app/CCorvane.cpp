@@ -28,6 +28,7 @@
 #include "remote/CHYXProxy.h"
 #include "remote/CSkyvaneConnector.h"
 #include "remote/EdgeSettings.h"
+#include "remote/RemoteSettings.h"
 #include "sounders/relays/CGuiConfigSettings.h"
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
@@ -412,16 +413,18 @@ bool CCorvane::setUpRemoteOperations()
             QStringLiteral("Failed to read mapping cloud config-file. Remote feature is now disabled."));
         m_remoteMode = 0;
         platform::killProcessesByName(QStringLiteral("OM.Dadoro.Edge.Connector.exe"));
+        if (m_proxy)
+            m_proxy->disableRemoteOperation();
     }
     if (m_remoteMode != 2)
         return true;
 
+    remote::CRemoteSettings(guiIniPath()).writeDecimationDefaults();
     if (!m_proxy) {
         qCritical().noquote() << "CCorvane::CCorvane(): No instance for CHYXProxy";
         return false;
     }
     if (const std::shared_ptr<CSkyvaneConnector> collector = m_proxy->getSkyvaneConnectorInstance()) {
-        collector->writeDecimationDefaults();
         collector->setVesselId(vesselTopic);
         collector->setFolder(5, platform::companyDataFolder() + QStringLiteral("hyxdata/svp_abscoeff"));
     }

@@ -1,20 +1,95 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "remote/CFileCollection.h"
+#include "remote/RemoteSettings.h"
 
-// The remote file collector. The facade hands out none yet, so callers only
-// ever see an empty pointer; the operations the executive calls are declared
-// with the signatures they keep.
-class CSkyvaneConnector
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class CEdgeConnector;
+class CWatchedFolders;
+class QTimer;
+
+// The remote file collector: decides which files leave the vessel through the
+// edge connector. It watches folders for new files, collects terrain grids on
+// a timer or on request, sends collected files in paced batches, and keeps the
+// remote-operation settings of gui.ini. The operations the rest of the program
+// calls are virtual, so that tests can stand in a recorder.
+class CSkyvaneConnector : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~CSkyvaneConnector() = default;
-    virtual void setVesselId(const QString &id) = 0;
-    virtual void setFolder(int type, const QString &path) = 0;
-    virtual void removeFolder(int type, const QString &path) = 0;
-    virtual void setTerrainFolder(const QString &path) = 0;
-    virtual void setTerrainInterval(int seconds) = 0;
-    virtual void writeDecimationDefaults() = 0;
-    virtual void sendData(const QString &name, const QString &vesselId, const QByteArray &data) = 0;
+    // Without an edge connector every send is skipped. gui.ini of the suite
+    // data folder when guiIniPath is empty.
+    explicit CSkyvaneConnector(std::shared_ptr<CEdgeConnector> edge = nullptr, const QString &guiIniPath = QString(),
+                               QObject *parent = nullptr);
+    ~CSkyvaneConnector() override;
+
+    virtual void setVesselId(const QString &id);
+    virtual void setFolder(int type, const QString &path);
+    virtual void removeFolder(int type, const QString &path);
+    virtual void setTerrainFolder(const QString &path);
+    virtual void setTerrainInterval(int seconds);
+    virtual void writeDecimationDefaults();
+    virtual void sendData(const QString &name, const QString &vesselId, const QByteArray &data);
+
+    void transferAllGrids2(int age);
+    void sendFolderFiles(const QString &folder, const QString &filter);
+    void sendFile(const QString &path);
+    QMap<QString, QByteArray> getAllFileData(const QString &folder, const QString &filter, bool quarantine,
+                                             bool terrainOnly, int ageMinutes);
+
+    // A value of the edge connector's settings file (EdgeSettings.h).
+    static QVariant readAppSetting(const QString &group, const QString &key, const QString &path = QString());
+
+    const QString &vesselId() const { return m_vesselId; }
+    const QString &terrainFolder() const { return m_terrainFolder; }
+    QString folder(int type) const { return m_folders.value(type); }
+    QStringList watchedFolders() const;
+    bool terrainTimerActive() const;
+    const remote::CRemoteSettings &settings() const { return m_settings; }
+    CEdgeConnector *edgeConnector() const { return m_edge.get(); }
+    CFileCollection &collection() { return m_collection; }
+    // How long a new file in a watched folder must stay unchanged.
+    void setSettleMs(int ms);
+    void setBatchIntervalMs(int ms) { m_batchIntervalMs = ms; }
+    // Collection kind 4 (the type-4 folder) on the terrain timer.
+    void enableCollection(int kind, bool on);
+
+public slots:
+    void pathChanged(const QString &path);
+    void transferFileDataInternal();
+    void sendBatch(int num);
+    int getGEType() const { return m_settings.getGEType(); }
+    int getSendfileQuarantine() const { return m_settings.getSendfileQuarantine(); }
+
+signals:
+    void relayedEdgeConnectorStatus(const QString &strStatus, int level);
+
+private:
+    bool send(const QString &path, const QByteArray &bytes, int numFiles);
+    void uploadDone(const QString &name, bool delivered);
+    void startBatch(QMap<QString, QByteArray> files);
+
+    std::shared_ptr<CEdgeConnector> m_edge;
+    remote::CRemoteSettings m_settings;
+    QString m_vesselId;
+    QMap<int, QString> m_folders; // kinds 1, 2 and 4
+    QString m_terrainFolder;
+    QSet<int> m_collections;
+    CWatchedFolders *m_watched;
+    CFileCollection m_collection;
+    QTimer *m_terrainTimer;
+    QTimer *m_batchTimer;
+    QMap<QString, QByteArray> m_sendQueue;
+    int m_batchSize = 0;
+    int m_batchIntervalMs = 500;
+    QSet<QString> m_collectedInFlight; // timer collections awaiting their answer
 };

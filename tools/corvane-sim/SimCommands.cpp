@@ -437,6 +437,18 @@ Usage:
       Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
       with 1 when port 4001 cannot be bound (another CCU has it).
 
+  corvane-sim edge [--port P] [--answer ok|error|close|stall] [--fail-first N]
+      Plays the vessel's edge connector service: an HTTP server on
+      127.0.0.1:P (default 8085) that takes the executive's uploads (POST,
+      any path), unwraps each (JSON -> Base64 -> CBOR -> Base64) and prints
+      one line per upload:
+        edge upload N: topic T MessageType M VesselID V payload S bytes md5 H answer A
+      It answers 200 (400 for a body it cannot unwrap), or with --answer
+      error 500, close the answer's head and then the connection closed,
+      stall no answer at all. --fail-first N answers the first N uploads with
+      500 whatever --answer says, so a recovery can be watched. Ends on
+      SIGINT or SIGTERM.
+
 Installed under the suite's program names:
   Copied (or hard-linked; not symlinked) into the suite's install folder
   (token INSTALL_PATH) under the names the executive starts, the simulator

@@ -2,6 +2,7 @@
 // for the integration tests and the demo.
 #include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimCommands.h"
+#include "corvane-sim/SimEdgeService.h"
 #include "corvane-sim/SimRoles.h"
 
 #include <climits>
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
         return sim::runAlertAnswer(args);
     if (command == "pu-message")
         return sim::runPuMessage(args);
+    if (command == "edge")
+        return sim::runEdge(args);
 
     std::fprintf(stderr, "corvane-sim: %s\n\n%s",
                  command.empty() ? "no command given" : ("unknown command \"" + command + "\"").c_str(),

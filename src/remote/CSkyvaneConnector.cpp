@@ -1,0 +1,232 @@
+#include "remote/CSkyvaneConnector.h"
+
+#include "platform/DataFolders.h"
+#include "remote/CEdgeConnector.h"
+#include "remote/CWatchedFolders.h"
+#include "remote/EdgeSettings.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+constexpr int TerrainKind = 3;
+constexpr int Type4Kind = 4;
+
+// The largest number among the names of the folders directly inside a
+// folder; 0 when none reads as one.
+int largestNumberedFolder(const QString &folder)
+{
+    int largest = 0;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int number = name.toInt(&ok);
+        if (ok && number > largest)
+            largest = number;
+    }
+    return largest;
+}
+
+} // namespace
+
+CSkyvaneConnector::CSkyvaneConnector(std::shared_ptr<CEdgeConnector> edge, const QString &guiIniPath,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_edge(std::move(edge))
+    , m_settings(guiIniPath)
+    , m_watched(new CWatchedFolders([this](const QString &path, const QByteArray &bytes) { return send(path, bytes, 0); },
+                                    [this] { return m_edge && !m_edge->hasError(); }, this))
+    , m_terrainTimer(new QTimer(this))
+    , m_batchTimer(new QTimer(this))
+{
+    connect(m_terrainTimer, &QTimer::timeout, this, &CSkyvaneConnector::transferFileDataInternal);
+    connect(m_batchTimer, &QTimer::timeout, this, [this] { sendBatch(m_batchSize); });
+    if (m_edge) {
+        connect(m_edge.get(), &CEdgeConnector::edgeConnectorStatus, this,
+                &CSkyvaneConnector::relayedEdgeConnectorStatus);
+        connect(m_edge.get(), &CEdgeConnector::edgeUploadDone, this, &CSkyvaneConnector::uploadDone);
+    }
+}
+
+CSkyvaneConnector::~CSkyvaneConnector() = default;
+
+QStringList CSkyvaneConnector::watchedFolders() const { return m_watched->folders(); }
+bool CSkyvaneConnector::terrainTimerActive() const { return m_terrainTimer->isActive(); }
+void CSkyvaneConnector::setSettleMs(int ms) { m_watched->setSettleMs(ms); }
+
+void CSkyvaneConnector::enableCollection(int kind, bool on)
+{
+    if (on)
+        m_collections.insert(kind);
+    else
+        m_collections.remove(kind);
+}
+
+void CSkyvaneConnector::setVesselId(const QString &id) { m_vesselId = id; }
+
+void CSkyvaneConnector::setFolder(int type, const QString &path)
+{
+    const QString folder = platform::realPath(path);
+    switch (type) {
+    case 1:
+    case 2:
+        m_folders.insert(type, folder);
+        return;
+    case 4:
+        m_folders.insert(type, folder);
+        m_watched->watch(folder);
+        return;
+    case 5:
+    case 6:
+        m_watched->watch(folder);
+        return;
+    default:
+        qDebug() << "CSkyvaneConnector::setFolder - WARNING - could not identify type" << type << path;
+    }
+}
+
+void CSkyvaneConnector::removeFolder(int type, const QString &path)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 4:
+        m_folders.remove(type);
+        m_watched->unwatch(platform::realPath(path));
+        return;
+    default:
+        qDebug() << "CSkyvaneConnector::removeFolder - WARNING - could not identify type" << type << path;
+    }
+}
+
+void CSkyvaneConnector::setTerrainFolder(const QString &path)
+{
+    const QString base = platform::realPath(path + QStringLiteral("\\Terrain\\zMedian\\"));
+    const QString folder = base.isEmpty() ? QString() : base + QString::number(largestNumberedFolder(base));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        qWarning().noquote() << "CSkyvaneConnector::setTerrainFolder - WARNING - folder does not exist " + folder;
+        return;
+    }
+    m_terrainFolder = folder;
+    m_watched->watch(folder);
+}
+
+void CSkyvaneConnector::setTerrainInterval(int seconds)
+{
+    if (seconds > 0) {
+        m_collections.insert(TerrainKind);
+        m_terrainTimer->start(seconds * 1000);
+    } else {
+        m_collections.remove(TerrainKind);
+        m_terrainTimer->stop();
+    }
+}
+
+void CSkyvaneConnector::writeDecimationDefaults() { m_settings.writeDecimationDefaults(); }
+
+bool CSkyvaneConnector::send(const QString &path, const QByteArray &bytes, int numFiles)
+{
+    if (!m_edge)
+        return false;
+    return m_edge->sendDataToSkyvane(path, numFiles, m_vesselId, bytes);
+}
+
+void CSkyvaneConnector::sendData(const QString &name, const QString &vesselId, const QByteArray &data)
+{
+    if (m_edge)
+        m_edge->sendDataToSkyvane(name, 0, vesselId, data);
+}
+
+void CSkyvaneConnector::sendFile(const QString &path)
+{
+    if (!m_edge)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "CSkyvaneConnector::sendFile(): Could not open file: " + path;
+        return;
+    }
+    send(path, file.readAll(), 0);
+}
+
+QMap<QString, QByteArray> CSkyvaneConnector::getAllFileData(const QString &folder, const QString &filter,
+                                                            bool quarantine, bool terrainOnly, int ageMinutes)
+{
+    CFileCollection::tagRequest request;
+    request.folder = folder;
+    request.filter = filter;
+    request.quarantineSeconds = quarantine ? m_settings.getSendfileQuarantine() : -1;
+    request.terrainOnly = terrainOnly;
+    request.ageMinutes = ageMinutes;
+    request.type4Folder = m_folders.value(Type4Kind);
+    return m_collection.getAllFileData(request, QDateTime::currentSecsSinceEpoch());
+}
+
+void CSkyvaneConnector::transferFileDataInternal()
+{
+    // Both collections are sent when both kinds are on.
+    QMap<QString, QByteArray> files;
+    if (m_collections.contains(TerrainKind))
+        files = getAllFileData(m_terrainFolder, QStringLiteral("*.tiff"), true, false, 0);
+    if (m_collections.contains(Type4Kind))
+        files.insert(getAllFileData(m_folders.value(Type4Kind), QStringLiteral("*.*"), true, false, 0));
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (send(it.key(), it.value(), 0))
+            m_collectedInFlight.insert(it.key());
+        else
+            m_collection.forget(it.key()); // refused: the next collection takes it again
+    }
+}
+
+void CSkyvaneConnector::startBatch(QMap<QString, QByteArray> files)
+{
+    m_sendQueue = std::move(files);
+    if (m_sendQueue.isEmpty())
+        return;
+    m_batchSize = m_sendQueue.size();
+    m_batchTimer->start(m_batchIntervalMs);
+}
+
+void CSkyvaneConnector::transferAllGrids2(int age)
+{
+    qInfo().noquote() << QStringLiteral("CSkyvaneConnector::transferAllGrids2 age %1").arg(age);
+    startBatch(getAllFileData(m_terrainFolder, QStringLiteral("*.tiff"), false, true, age));
+}
+
+void CSkyvaneConnector::sendFolderFiles(const QString &folder, const QString &filter)
+{
+    startBatch(getAllFileData(platform::realPath(folder), filter, false, true, 0));
+}
+
+void CSkyvaneConnector::sendBatch(int num)
+{
+    if (m_sendQueue.isEmpty()) {
+        m_batchTimer->stop();
+        return;
+    }
+    const auto first = m_sendQueue.begin();
+    const QString path = first.key();
+    const QByteArray bytes = first.value();
+    m_sendQueue.erase(first);
+    send(path, bytes, num);
+    if (m_sendQueue.isEmpty())
+        m_batchTimer->stop();
+}
+
+void CSkyvaneConnector::pathChanged(const QString &path) { m_watched->pathChanged(path); }
+
+void CSkyvaneConnector::uploadDone(const QString &name, bool delivered)
+{
+    m_watched->uploadDone(name, delivered);
+    if (m_collectedInFlight.remove(name) && !delivered)
+        m_collection.forget(name);
+}
+
+QVariant CSkyvaneConnector::readAppSetting(const QString &group, const QString &key, const QString &path)
+{
+    return remote::readAppSetting(group, key, path);
+}

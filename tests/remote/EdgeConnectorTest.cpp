@@ -1,0 +1,168 @@
+// The uploader against the simulated service over real HTTP: what the service
+// receives, the batch and terrain numbering, kill traffic, has-error and the
+// error levels, and the service's faults.
+#include "remote/RemoteFixture.h"
+
+#include <QTcpServer>
+
+namespace {
+
+using EdgeConnector = RemoteFixture;
+
+TEST_F(EdgeConnector, AnUploadArrivesWithItsTopicVesselAndPayload)
+{
+    auto connector = edge("/api/upload");
+    QList<qint64> transfered;
+    QObject::connect(connector.get(), &CEdgeConnector::edgeFileTransfered, [&](const QString &, qint64 progress) {
+        transfered << progress;
+    });
+    const QByteArray payload("$ORHYX,812,S1,\xff\x00 binary", 22);
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgePUBroadcast_S1.dat", 0, "V1", payload, 7));
+    EXPECT_EQ(transfered, QList<qint64>{7 + payload.size()});
+    ASSERT_TRUE(waitForDone(1));
+    EXPECT_TRUE(m_done[0].delivered);
+    const sim::tagEdgeArrival arrival = m_service.arrivals().at(0);
+    EXPECT_EQ(arrival.target, "/api/upload");
+    EXPECT_EQ(arrival.topic, "/HYXBinary/PU_Bcast");
+    EXPECT_EQ(arrival.messageType, "edgePUBroadcast_S1.dat");
+    EXPECT_EQ(arrival.vesselId, "V1");
+    EXPECT_EQ(arrival.payload, payload.toStdString());
+    EXPECT_EQ(connector->errorCount(), 0);
+}
+
+TEST_F(EdgeConnector, BatchesAreNumberedAndTerrainFilesCarryTheSequence)
+{
+    auto connector = edge();
+    for (const char *name : {"g1.dat", "g2.dat", "g3.dat"})
+        EXPECT_TRUE(connector->sendDataToSkyvane(name, 3, "", "x"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("n1.dat", 2, "", "x"));
+    CEdgeConnector::setTerrainSequence(511);
+    EXPECT_TRUE(connector->sendDataToSkyvane("a.tiff", 0, "", "x"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("C:\\grid\\b.tiff", 0, "", "x"));
+    EXPECT_EQ(CEdgeConnector::terrainSequence(), 1);
+    ASSERT_TRUE(waitForArrivals(6));
+
+    std::map<std::string, std::string> topics; // message type -> topic
+    for (const sim::tagEdgeArrival &arrival : m_service.arrivals())
+        topics[arrival.messageType] = arrival.topic;
+    const std::map<std::string, std::string> expected{
+        {"g1.dat@1:3", ""}, {"g2.dat@2:3", ""}, {"g3.dat@3:3", ""}, {"n1.dat@1:2", ""},
+        {"a_511.tiff", "/HYXBinary/Terrain/p511"}, {"b_0.tiff", "/HYXBinary/Terrain/p0"},
+    };
+    EXPECT_EQ(topics, expected);
+}
+
+TEST_F(EdgeConnector, KillTrafficSkipsUploadsAndReportsThemDone)
+{
+    auto connector = edge();
+    connector->setKillNetworkTraffic(true);
+    EXPECT_TRUE(connector->getKillNetworkTraffic());
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "killed"));
+    connector->setKillNetworkTraffic(false);
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "sent"));
+    ASSERT_TRUE(waitForDone(1));
+    ASSERT_EQ(arrived(), 1u);
+    EXPECT_EQ(m_service.arrivals()[0].payload, "sent");
+}
+
+TEST_F(EdgeConnector, AfterANetworkErrorUploadsAreRefusedUntilReset)
+{
+    auto connector = edge();
+    m_service.setFailFirst(1);
+    int raised = 0;
+    QObject::connect(connector.get(), &CEdgeConnector::edgeErrorRaised, [&] { ++raised; });
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "one"));
+    ASSERT_TRUE(waitForDone(1));
+    EXPECT_FALSE(m_done[0].delivered);
+    EXPECT_TRUE(connector->hasError());
+    EXPECT_EQ(raised, 1);
+    EXPECT_FALSE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "two"));
+    EXPECT_FALSE(connector->sendFileToSkyvane(m_folder.filePath("any"), "", {}));
+    connector->resetHasError();
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "three"));
+    ASSERT_TRUE(waitForDone(2));
+    EXPECT_TRUE(m_done[1].delivered);
+    ASSERT_EQ(arrived(), 2u);
+    EXPECT_EQ(m_service.arrivals()[1].payload, "three");
+}
+
+TEST_F(EdgeConnector, FiveErrorsGiveLevelThreeAndOneDeliveryLevelTwo)
+{
+    auto connector = edge();
+    QList<int> levels;
+    QString lastText;
+    QObject::connect(connector.get(), &CEdgeConnector::edgeConnectorStatus, [&](const QString &text, int level) {
+        levels << level;
+        lastText = text;
+    });
+    m_service.setFailFirst(5);
+    for (std::size_t i = 1; i <= 6; ++i) {
+        connector->resetHasError();
+        EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "x"));
+        ASSERT_TRUE(waitForDone(i));
+    }
+    EXPECT_EQ(levels, (QList<int>{2, 2, 2, 2, 3, 2}));
+    EXPECT_EQ(connector->errorCount(), 4);
+    EXPECT_TRUE(lastText.startsWith("Mapping Cloud Connector are experiencing some errors.\nLatest error.\n"));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "x"));
+        ASSERT_TRUE(waitForDone(7 + i));
+    }
+    EXPECT_EQ(levels.last(), 1);
+    EXPECT_EQ(lastText, "Connected and sending data to Mapping Cloud Connector.");
+}
+
+TEST_F(EdgeConnector, EveryFaultOfTheServiceEndsTheUploadUndelivered)
+{
+    // A port that refuses: a server that was there and is gone.
+    quint16 refusingPort = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+        refusingPort = gone.serverPort();
+    }
+    struct tagFault
+    {
+        const char *legend;
+        sim::EEdgeAnswer answer;
+        bool refuse;
+    };
+    const tagFault faults[] = {
+        {"refused", sim::EEdgeAnswer::Ok, true},
+        {"500", sim::EEdgeAnswer::Error, false},
+        {"closed mid-answer", sim::EEdgeAnswer::Close, false},
+        {"stalled", sim::EEdgeAnswer::Stall, false},
+    };
+    for (const tagFault &fault : faults) {
+        m_done.clear();
+        m_service.setAnswer(fault.answer);
+        auto connector = edge();
+        connector->setTransferTimeout(300);
+        if (fault.refuse)
+            connector->setHostPort(refusingPort);
+        EXPECT_TRUE(connector->sendDataToSkyvane("x.7z", 0, "", "data")) << fault.legend;
+        ASSERT_TRUE(waitForDone(1)) << fault.legend;
+        EXPECT_FALSE(m_done[0].delivered) << fault.legend;
+        EXPECT_EQ(m_done[0].name, "x.7z") << fault.legend;
+        EXPECT_TRUE(connector->hasError()) << fault.legend;
+        EXPECT_EQ(connector->errorCount(), 1) << fault.legend;
+    }
+}
+
+TEST_F(EdgeConnector, FilesAreReadFromTheirOffset)
+{
+    auto connector = edge();
+    QFile file(m_folder.filePath("cast.asvp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    EXPECT_TRUE(connector->sendFileToSkyvane(file.fileName(), "V", {}, 4));
+    EXPECT_TRUE(connector->sendFileToSkyvane(file.fileName(), "V", {}, 10)); // nothing left
+    EXPECT_TRUE(connector->sendFileToSkyvane(m_folder.filePath("vanished.asvp"), "V", {}));
+    ASSERT_TRUE(waitForDone(1));
+    ASSERT_EQ(arrived(), 1u);
+    EXPECT_EQ(m_service.arrivals()[0].payload, "456789");
+    EXPECT_EQ(m_service.arrivals()[0].topic, "/HYXBinary/asvp");
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "corvane-sim/SimEdgeService.h"
+
+#include "remote/EdgeMessage.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <optional>
+#include <thread>
+
+namespace sim {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// A terrain collection may hold some 50 MB of files, a little under twice
+// that once wrapped twice in Base64.
+constexpr std::uint64_t MaxBodyBytes = 256ull * 1024 * 1024;
+
+// The answer's head promises more than ever comes.
+const std::string CutAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\ncut";
+
+std::string md5Hex(const std::string &bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Md5).toHex().toStdString();
+}
+
+} // namespace
+
+bool parseEdgeAnswer(const std::string &text, EEdgeAnswer &answer)
+{
+    for (EEdgeAnswer candidate : {EEdgeAnswer::Ok, EEdgeAnswer::Error, EEdgeAnswer::Close, EEdgeAnswer::Stall}) {
+        if (text == edgeAnswerName(candidate)) {
+            answer = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *edgeAnswerName(EEdgeAnswer answer)
+{
+    switch (answer) {
+    case EEdgeAnswer::Ok: return "ok";
+    case EEdgeAnswer::Error: return "error";
+    case EEdgeAnswer::Close: return "close";
+    case EEdgeAnswer::Stall: return "stall";
+    }
+    return "?";
+}
+
+namespace {
+
+const char *answerText(const tagEdgeArrival &arrival)
+{
+    switch (arrival.answer) {
+    case EEdgeAnswer::Ok: return arrival.decoded ? "200" : "400";
+    case EEdgeAnswer::Error: return "500";
+    case EEdgeAnswer::Close: return "closed half-way";
+    case EEdgeAnswer::Stall: return "none (stalled)";
+    }
+    return "?";
+}
+
+} // namespace
+
+std::string describeArrival(const tagEdgeArrival &arrival)
+{
+    std::string line = "edge upload " + std::to_string(arrival.number) + ": ";
+    if (!arrival.decoded)
+        line += "undecodable body of " + std::to_string(arrival.bodySize) + " bytes";
+    else
+        line += "topic " + arrival.topic + " MessageType " + arrival.messageType + " VesselID " + arrival.vesselId
+                + " payload " + std::to_string(arrival.payload.size()) + " bytes md5 " + md5Hex(arrival.payload);
+    return line + " answer " + answerText(arrival);
+}
+
+struct CSimEdgeService::tagImpl
+{
+    asio::io_context ioc;
+    tcp::acceptor acceptor{ioc};
+    std::thread thread;
+    std::function<EEdgeAnswer()> decide;
+    mutable std::mutex mutex;
+    std::vector<tagEdgeArrival> arrivals;
+    std::function<void(const tagEdgeArrival &)> onArrival;
+    std::vector<std::shared_ptr<void>> stalled; // read, never answered, kept open
+
+    tagEdgeArrival record(const std::string &target, const std::string &body)
+    {
+        tagEdgeArrival arrival;
+        arrival.target = target;
+        arrival.bodySize = body.size();
+        if (const std::optional<remote::tagEdgeUpload> upload = remote::decodeEdgeRequestBody(QByteArray::fromStdString(body))) {
+            arrival.decoded = true;
+            arrival.topic = upload->topic.toStdString();
+            arrival.messageType = upload->messageType.toStdString();
+            arrival.vesselId = upload->vesselId.toStdString();
+            arrival.sourcePath = upload->sourcePath.toStdString();
+            arrival.payload = upload->payload.toStdString();
+        }
+        arrival.answer = decide();
+        std::function<void(const tagEdgeArrival &)> callback;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            arrival.number = static_cast<int>(arrivals.size()) + 1;
+            arrivals.push_back(arrival);
+            callback = onArrival;
+        }
+        if (callback)
+            callback(arrival);
+        return arrival;
+    }
+};
+
+namespace {
+
+class CSession : public std::enable_shared_from_this<CSession>
+{
+public:
+    CSession(tcp::socket socket, CSimEdgeService::tagImpl &impl)
+        : m_socket(std::move(socket))
+        , m_impl(impl)
+    {
+    }
+
+    void read()
+    {
+        m_parser.emplace();
+        m_parser->body_limit(MaxBodyBytes);
+        http::async_read(m_socket, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+    }
+
+private:
+    void onRead(beast::error_code error)
+    {
+        if (error) {
+            close();
+            return;
+        }
+        http::request<http::string_body> request = m_parser->release();
+        const tagEdgeArrival arrival = m_impl.record(std::string(request.target()), request.body());
+        switch (arrival.answer) {
+        case EEdgeAnswer::Stall: {
+            const std::lock_guard<std::mutex> lock(m_impl.mutex);
+            m_impl.stalled.push_back(shared_from_this());
+            return;
+        }
+        case EEdgeAnswer::Close:
+            asio::async_write(m_socket, asio::buffer(CutAnswer),
+                              [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
+            return;
+        case EEdgeAnswer::Error:
+            answer(http::status::internal_server_error, request.keep_alive());
+            return;
+        case EEdgeAnswer::Ok:
+            answer(arrival.decoded ? http::status::ok : http::status::bad_request, request.keep_alive());
+            return;
+        }
+    }
+
+    void answer(http::status status, bool keepAlive)
+    {
+        m_response.emplace(status, 11);
+        m_response->set(http::field::content_type, "text/plain");
+        m_response->body() = std::string(http::obsolete_reason(status)) + "\n";
+        m_response->keep_alive(keepAlive);
+        m_response->prepare_payload();
+        http::async_write(m_socket, *m_response,
+                          [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+                              if (error || !keepAlive)
+                                  self->close();
+                              else
+                                  self->read();
+                          });
+    }
+
+    void close()
+    {
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+    }
+
+    tcp::socket m_socket;
+    CSimEdgeService::tagImpl &m_impl;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::response<http::string_body>> m_response;
+};
+
+void acceptNext(CSimEdgeService::tagImpl &impl)
+{
+    impl.acceptor.async_accept([&impl](beast::error_code error, tcp::socket socket) {
+        if (error)
+            return;
+        std::make_shared<CSession>(std::move(socket), impl)->read();
+        acceptNext(impl);
+    });
+}
+
+} // namespace
+
+CSimEdgeService::CSimEdgeService()
+    : m_impl(std::make_unique<tagImpl>())
+{
+    m_impl->decide = [this] {
+        int failing = m_failFirst.load();
+        while (failing > 0 && !m_failFirst.compare_exchange_weak(failing, failing - 1)) {
+        }
+        return failing > 0 ? EEdgeAnswer::Error : m_answer.load();
+    };
+}
+
+CSimEdgeService::~CSimEdgeService() { stop(); }
+
+bool CSimEdgeService::start(std::uint16_t port, std::string &error)
+{
+    beast::error_code code;
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    m_impl->acceptor.open(endpoint.protocol(), code);
+    if (!code)
+        m_impl->acceptor.set_option(asio::socket_base::reuse_address(true), code);
+    if (!code)
+        m_impl->acceptor.bind(endpoint, code);
+    if (!code)
+        m_impl->acceptor.listen(asio::socket_base::max_listen_connections, code);
+    if (code) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + code.message();
+        return false;
+    }
+    m_port = m_impl->acceptor.local_endpoint().port();
+    acceptNext(*m_impl);
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });
+    return true;
+}
+
+void CSimEdgeService::stop()
+{
+    if (!m_impl->thread.joinable())
+        return;
+    m_impl->ioc.stop();
+    m_impl->thread.join();
+    m_impl->stalled.clear();
+}
+
+void CSimEdgeService::setOnArrival(std::function<void(const tagEdgeArrival &)> onArrival)
+{
+    const std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->onArrival = std::move(onArrival);
+}
+
+std::vector<tagEdgeArrival> CSimEdgeService::arrivals() const
+{
+    const std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->arrivals;
+}
+
+} // namespace sim
