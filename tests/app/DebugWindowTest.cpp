@@ -107,7 +107,9 @@ TEST_F(DebugWindowTest, TheTrayMenuHasItsThreeEntriesAndEveryIconIsAResource)
     EXPECT_EQ(entries, (QStringList{"Show Debug Window", "&Help", "|", "&Exit"}));
     EXPECT_EQ(tray.icon()->contextMenu(), tray.menu());
     EXPECT_EQ(tray.icon()->toolTip(), "O-HYX Corvane");
-    EXPECT_FALSE(tray.icon()->icon().isNull());
+    EXPECT_FALSE(tray.icon()->icon().pixmap(16, 16).isNull());
+    for (const QAction *action : {tray.showHideAction(), tray.helpAction(), tray.exitAction()})
+        EXPECT_FALSE(action->icon().pixmap(16, 16).isNull()) << action->text().toStdString();
     for (const char *name : {":/images/arrow-up-3.png", ":/images/arrow-down-3.png", ":/images/help-3.png",
                              ":/images/dialog-cancel-7.png", ":/images/network_utility.png"}) {
         SCOPED_TRACE(name);
