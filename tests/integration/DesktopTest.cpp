@@ -57,7 +57,10 @@ protected:
         m_environment.insert("DISPLAY", m_display);
         m_environment.remove("QT_QPA_PLATFORM");
         m_environment.remove("WAYLAND_DISPLAY");
+    }
 
+    void startTray()
+    {
         m_tray.setProcessEnvironment(m_environment);
         m_tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                                 "--SetDockType", "true"});
@@ -147,6 +150,7 @@ protected:
 
 TEST_F(Desktop, TheTrayIconShowsAndHidesTheDebugWindowWithTheStartUpLines)
 {
+    startTray();
     auto corvane = startExecutive();
     tagRect icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = trayIcon()).width > 0; }, CProgramRun::generousMs))
@@ -187,6 +191,19 @@ TEST_F(Desktop, TheTrayIconShowsAndHidesTheDebugWindowWithTheStartUpLines)
     doubleClick(icon);
     ASSERT_TRUE(waitUntil([&] { return windowState() != "IsViewable"; }, CProgramRun::generousMs));
 
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
+}
+
+// At login the program may start before the panel that holds the tray: the
+// icon goes into the tray when it comes up.
+TEST_F(Desktop, ATrayThatComesUpAfterTheProgramGetsTheIcon)
+{
+    auto corvane = startExecutive();
+    EXPECT_EQ(trayIcon().width, 0);
+    startTray();
+    EXPECT_TRUE(waitUntil([&] { return trayIcon().width > 0; }, CProgramRun::generousMs))
+        << "no icon of corvane in the tray: " << tree().toStdString();
     corvane->terminate();
     EXPECT_EQ(corvane->finish(), 0);
 }
