@@ -223,6 +223,24 @@ TEST_F(ControlTest, TimerExpiriesQueueTheirCommandAndWakeThePageService)
     EXPECT_EQ(control().remainingTimer().interval(), 2500);
 }
 
+TEST_F(ControlTest, ALockLeftFromAnotherSounderIsOnlyReleased)
+{
+    tagSESounderStat &first = addSounder("XJ1810_5", Type1500, 5);
+    control().onPing(true, false, false);
+    // Another sounder becomes current without an activation of its own.
+    tagSESounderStat &second = addSounder("S", UnknownType, 9);
+    m_map->selectActiveSounder(UnknownType, 9);
+    sender.clear();
+
+    control().onTimoutRestoreButtonAccess();
+
+    EXPECT_TRUE(first.pinging);
+    EXPECT_FALSE(second.pinging);
+    EXPECT_TRUE(ccu().empty());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].value, std::to_string(keys[0]));
+}
+
 TEST_F(ControlTest, LoggingOnlyModeAnswersForTheUnitAtOnce)
 {
     tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);

@@ -182,8 +182,10 @@ void CSounderControl::onTimoutRestoreButtonAccess()
 {
     const int key = m_restoreKey;
     const tagSESounderStat *record = m_links.map.record(key);
-    // The executive follows what the unit last reported when it never confirmed.
-    if (record && record->started && record->error == 0) {
+    // The executive follows what the unit last reported when it never
+    // confirmed. The toggles act on the current sounder: a lock left from
+    // another sounder is only released.
+    if (record && record->started && record->error == 0 && key == m_links.map.currentKey()) {
         if (record->pingStatus)
             onPing(true, false, true);
         else
