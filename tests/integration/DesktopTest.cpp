@@ -1,8 +1,9 @@
 // The real executive as a person meets it on a desktop: an X server (Xvfb)
 // with a system tray (trayer), the tray icon embedded there, a double click
 // on it that shows the debug window with the lines of the start-up, a
-// screenshot of that, and a second double click that hides it again. Without
-// the X server or the tray the case is skipped and says why.
+// screenshot of that, double clicks that hide and show it again, and
+// Ctrl+Alt+Q that ends it. Without the X server or the tray the cases are
+// skipped and say why.
 #include "integration/ExecutiveFixture.h"
 
 #include <QImage>
@@ -190,9 +191,19 @@ TEST_F(Desktop, TheTrayIconShowsAndHidesTheDebugWindowWithTheStartUpLines)
 
     doubleClick(icon);
     ASSERT_TRUE(waitUntil([&] { return windowState() != "IsViewable"; }, CProgramRun::generousMs));
+    doubleClick(icon);
+    ASSERT_TRUE(waitUntil([&] { return windowState() == "IsViewable"; }, CProgramRun::generousMs));
 
-    corvane->terminate();
-    EXPECT_EQ(corvane->finish(), 0);
+    // Ctrl+Alt+Q in the window is the tray's "Exit".
+    // The window by its exact title (xdotool's search would also match the
+    // icon, "corvane").
+    const QString id = QRegularExpression("Window id: (0x[0-9a-f]+)")
+                           .match(QString::fromUtf8(tool("xwininfo", {"-name", "Corvane"})))
+                           .captured(1);
+    ASSERT_FALSE(id.isEmpty());
+    tool("xdotool", {"windowfocus", "--sync", id});
+    tool("xdotool", {"key", "--clearmodifiers", "ctrl+alt+q"});
+    EXPECT_EQ(corvane->finish(), 0) << corvane->err().toStdString();
 }
 
 // At login the program may start before the panel that holds the tray: the
