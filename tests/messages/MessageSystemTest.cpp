@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -266,6 +267,28 @@ TEST_F(MessageSystemTest, ALockedDatabaseLosesNoArrival)
     shown = alerts();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_NE(shown[2].find("(1100)"), std::string::npos);
+
+    // A lock that keeps even readers out: the check gives up after the data
+    // source's wait and the next check reads what it could not.
+    m_nowMs += 20000;
+    m_messages->raiseMessage(msgno::NameMismatch);
+    m_nowMs += 1;
+    sqlite3 *exclusive = nullptr;
+    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &exclusive), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(exclusive, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        CMessageCapture unread;
+        receive("$ORHYX,32\n\r");
+        EXPECT_TRUE(unread.contains("the arrived messages could not be read"));
+    }
+    EXPECT_EQ(alerts().size(), 3u);
+    sqlite3_exec(exclusive, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(exclusive);
+    m_nowMs += 1;
+    receive("$ORHYX,32\n\r");
+    shown = alerts();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_NE(shown[3].find("(804)"), std::string::npos);
 }
 
 TEST_F(MessageSystemTest, WithRemoteOperationTheAlertGoesToTheEdgeToo)
