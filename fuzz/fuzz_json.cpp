@@ -62,6 +62,7 @@ void checkFiles(const QByteArray &bytes)
     file.close();
     (void)readPuVerOverride(scratchFile("file.json"), QStringLiteral("XJ2040"));
     (void)remote::readVesselTopicId(scratchFile("file.json"));
+    (void)remote::readAppSetting(QStringLiteral("EdgeConnector"), QStringLiteral("Host"), scratchFile("file.json"));
     QFile::remove(scratchFile("file.json"));
 }
 

@@ -154,6 +154,28 @@ def write(target, seeds):
     print(f"{target}: {written} new, {len(list(folder.iterdir()))} in all")
 
 
+def cbor_text(text):
+    """A CBOR text string (major type 3) with its length head."""
+    n = len(text)
+    if n < 24:
+        head = bytes([0x60 | n])
+    elif n < 256:
+        head = bytes([0x78, n])
+    else:
+        head = bytes([0x79]) + struct.pack(">H", n)
+    return head + text
+
+
+def edge_body(name, vessel, payload, topic):
+    """An upload's body as the uploader writes it (remote/EdgeMessage.cpp)."""
+    import base64
+    members = [(b"Data", base64.b64encode(payload)), (b"MessageType", name), (b"MetaData", b""),
+               (b"SourcePath", b""), (b"VesselID", vessel)]
+    cbor = bytes([0xA5]) + b"".join(cbor_text(k) + cbor_text(v) for k, v in members)
+    return (b'{\n    "data": "' + base64.b64encode(cbor) + b'",\n    "properties": {\n        "Topic": "'
+            + topic + b'"\n    }\n}\n')
+
+
 def main():
     protocol = "tests/protocol/"
     sounders = "tests/sounders/"
@@ -213,6 +235,14 @@ def main():
         if len(group) >= 2:
             alerts.append(b"\0".join(group[1:-1]) if len(group) > 2 else group[0])
     write("fuzz_alerts", alerts)
+
+    edge = [v for v in from_tests("tests/remote/*.cpp") if v[:1] == b"{" or b"." in v]
+    edge += [p.read_bytes() for p in sorted(ROOT.glob("data/EdgeConnector/*.json"))]
+    for name, vessel, payload, topic in ((b"edgePUBroadcast_PU1.dat", b"V1", b"a,b\x01\xff", b"/HYXBinary/PU_Bcast"),
+                                         (b"C:\\hyxdata\\xyz\\x.7z", b"", b"points", b"/HYXBinary/XYZ7z"),
+                                         (b"a_511.tiff@1:3", b"V2", b"", b"/HYXBinary/Terrain/p511")):
+        edge.append(edge_body(name, vessel, payload, topic))
+    write("fuzz_edge", edge)
 
     hub_tests = from_tests("tests/app/DatagramHub*Test.cpp")
     hub = [v for v in hub_tests if v[:1] == b"$" or v.startswith(b"ID_") or v.startswith(b"Running")]
