@@ -107,6 +107,33 @@ control_demo() {
 # Remote mode and other per-user settings of the demo stay in the demo folder.
 export XDG_CONFIG_HOME="$demo/config"
 
+# --- Remote operation --------------------------------------------------------
+# The demo vessel is set up for remote operation: the edge connector service
+# (the simulator, port 8085) prints every upload it unwraps as [edge connector]
+# "edge upload N: topic ... MessageType ... VesselID DEMO-VESSEL payload ...".
+# Copies of the status traffic and the alerts arrive from the start; below, a
+# processing unit's broadcast (812) and a sound-velocity profile dropped into
+# the watched folder arrive too.
+mkdir -p "$XDG_CONFIG_HOME/Orvalen Marine AS" "$ProgramData/Orvalen Marine/EdgeConnector" \
+  "$ProgramData/Orvalen Marine/hyxdata/svp_abscoeff"
+printf '[Application]\nVesselRemote=true\n' > "$XDG_CONFIG_HOME/Orvalen Marine AS/O-HYX MainApp.conf"
+sed 's/"VESSEL-001"/"DEMO-VESSEL"/' "$root/data/EdgeConnector/appsettings.json" \
+  > "$ProgramData/Orvalen Marine/EdgeConnector/appsettings.json"
+(
+  trap '' INT
+  exec "$bin/corvane-sim" edge --port 8085 \
+    > >(trap '' INT; exec sed -u 's/^/[edge connector] /') 2> >(trap '' INT; exec sed -u 's/^/[edge connector] /' >&2)
+) &
+remote_demo() {
+  sleep 8
+  echo "demo remote: processing unit PU101 broadcasts (812); the edge connector gets it"
+  "$bin/corvane-sim" send 14814 '$ORHYX,812,PU101,depth=42.7;heading=181.2'
+  sleep 3
+  echo "demo remote: a sound-velocity profile is dropped into hyxdata/svp_abscoeff"
+  printf '0.0 1500.2\n10.0 1499.8\n' > "$ProgramData/Orvalen Marine/hyxdata/svp_abscoeff/demo-cast.asvp"
+}
+# ------------------------------------------------------------------------------
+
 stop() {
   # A second Ctrl+C must not cut the orderly end short; it is bounded anyway.
   trap '' INT TERM
@@ -185,6 +212,8 @@ control_pid=$!
              CAST((julianday('now') - julianday('now', 'start of day')) * 86400000 AS INTEGER), 1100);"
   "$bin/corvane-sim" send 4002 '$ORHYX,32\n\r'
 ) &
+
+( trap '' INT; remote_demo ) &
 
 echo "demo: running; Ctrl+C ends it"
 wait "$corvane_pid" || true
