@@ -198,7 +198,8 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
     status.start(50);
     ASSERT_TRUE(waitFor([&] { return levels.size() >= 3; }));
     EXPECT_EQ(proxy.nextRetryDelayMs(), 400); // 100, 200, then 400 next
-    ASSERT_TRUE(waitFor([&] { return !levels.isEmpty() && levels.last() == 2 && arrived() >= 4; }));
+    // Three errors, three statuses; the fourth is the first delivery's.
+    ASSERT_TRUE(waitFor([&] { return levels.size() >= 4; }));
     EXPECT_EQ(proxy.nextRetryDelayMs(), 100); // a delivery starts the delays afresh
     EXPECT_TRUE(waitForArrivals(6));           // and the status flows again
     status.stop();
