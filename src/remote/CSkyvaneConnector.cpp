@@ -39,7 +39,9 @@ CSkyvaneConnector::CSkyvaneConnector(std::shared_ptr<CEdgeConnector> edge, const
     , m_edge(std::move(edge))
     , m_settings(guiIniPath)
     , m_watched(new CWatchedFolders([this](const QString &path, const QByteArray &bytes) { return send(path, bytes, 0); },
-                                    [this] { return m_edge && !m_edge->hasError(); }, this))
+                                    // Killed traffic is skipped unsent: such a file waits.
+                                    [this] { return m_edge && !m_edge->hasError() && !m_edge->getKillNetworkTraffic(); },
+                                    this))
     , m_terrainTimer(new QTimer(this))
     , m_batchTimer(new QTimer(this))
 {

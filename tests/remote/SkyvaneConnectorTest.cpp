@@ -91,6 +91,21 @@ TEST_F(SkyvaneConnector, AnUndeliveredFileKeepsItsNameAndGoesOutAfterRecovery)
     EXPECT_EQ(m_service.arrivals()[1].payload, "points");
 }
 
+TEST_F(SkyvaneConnector, AnArchiveWaitsWhileTrafficIsKilled)
+{
+    const QString folder = makeFolder("xyz");
+    m_collector->setFolder(6, folder);
+    m_edge->setKillNetworkTraffic(true);
+    write(folder + "/x.7z", "points");
+    m_collector->pathChanged(folder);
+    settleFor(300);
+    EXPECT_TRUE(QFile::exists(folder + "/x.7z"));
+    EXPECT_EQ(arrived(), 0u);
+    m_edge->setKillNetworkTraffic(false);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(folder + "/x_sent.7z"); }));
+    EXPECT_EQ(arrived(), 1u);
+}
+
 TEST_F(SkyvaneConnector, AFileIsSentWhenItHasStoppedGrowingAndOnlyOnceForOneSize)
 {
     const QString folder = makeFolder("hyxdata/svp_abscoeff");
