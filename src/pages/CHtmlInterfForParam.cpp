@@ -1,5 +1,10 @@
 #include "pages/CHtmlInterfForParam.h"
 
+#include "pages/CControllerSentences.h"
+#include "pages/CGuiCommandDecoder.h"
+#include "pages/CPageDecoder.h"
+#include "pages/CPageDispatch.h"
+#include "pages/CSurveyPagesPending.h"
 #include "pages/PageErrors.h"
 
 #include "db/CGetToken.h"
@@ -30,7 +35,8 @@ const IClock &systemClock()
 // that the executive around them already runs as it will with them.
 
 CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLogTrace *trace,
-                                         std::uint8_t traceMask, IDatagramSender &sender, CDBoperations &db)
+                                         std::uint8_t traceMask, IDatagramSender &sender, CDBoperations &db,
+                                         IDatagramSender *webSender)
     : QObject(parent)
     , m_remoteMode(remoteMode)
     , m_db(db)
@@ -40,7 +46,7 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     , m_edgeRelay(remoteMode, CHYXProxy::instance(0), systemClock())
     , m_statusMap(std::make_unique<CSounderStatusMap>(db))
     , m_web(
-          m_webSocket, [this](const QString &name, const QByteArray &data, int type) { relayToEdge(name, data, type); },
+          webSender ? *webSender : m_webSocket, [this](const QString &name, const QByteArray &data, int type) { relayToEdge(name, data, type); },
           [this] { return currentSounderName(); })
     , m_survey(std::make_unique<CSurveyData>())
     , m_trace(trace)
@@ -79,6 +85,8 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
         if (m_control)
             m_control->stopLineCounter();
     };
+    // Auto-start hands its start command over as if the operator GUI sent it.
+    hooks.externalGuiRequest = [this](const QByteArray &request) { decodeDatagram(request, int(request.size())); };
     hooks.queueCommand = [this](int code, const QString &name) {
         const tagSEchosounderId id = currentSounder();
         m_commands.append(tagCmdSpec(id.soundertype, id.serialnumber, -1, std::string(), code,
@@ -97,6 +105,7 @@ CHtmlInterfForParam::CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLog
     m_edgeRelay.setVesselId(m_mainApp->config().vesselId);
     m_mainWindowPage = std::make_unique<CMainWindowPage>(*m_statusMap, m_relays, *m_survey, *m_mainApp, m_db);
     buildControl(sender);
+    buildPageService();
 }
 
 CHtmlInterfForParam::~CHtmlInterfForParam()
@@ -135,11 +144,6 @@ void CHtmlInterfForParam::sendStatusItem(const QString &key, const QString &valu
     m_relays.sendStatusItem(current.soundertype, current.serialnumber, key, value, number);
 }
 
-int CHtmlInterfForParam::decodeDatagram(const QByteArray &datagram, int length)
-{
-    // Of sentence 450 only the operator's alert answers are decoded yet.
-    return std::max(decodeAlertAnswer(datagram, length), 0);
-}
 QString CHtmlInterfForParam::getErrorText(int code) const
 {
     return pageErrorText(code);
@@ -170,11 +174,6 @@ QString CHtmlInterfForParam::buildSounderListText() const
     return QString::fromStdString(m_statusMap->buildSounderListText());
 }
 
-void CHtmlInterfForParam::onControllerR00(const QByteArray &) {}
-void CHtmlInterfForParam::onControllerR10(const QByteArray &) {}
-void CHtmlInterfForParam::onControllerR12(const QByteArray &) {}
-void CHtmlInterfForParam::onControllerR14(const QByteArray &) {}
-void CHtmlInterfForParam::onControllerR20(const QByteArray &) {}
 
 tagSEchosounderId CHtmlInterfForParam::currentSounder() const
 {

@@ -17,10 +17,17 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 
+class CControllerSentences;
 class CDBoperations;
 class CFxLogTrace;
+class CGuiCommandDecoder;
+class CPageDecoder;
+class CPageDispatch;
+class CSurveyPagesPending;
 class CSurveyData;
 class IDatagramSender;
 
@@ -36,9 +43,11 @@ class CHtmlInterfForParam : public QObject, public IPageInterface
 public:
     // remoteMode: 0 off, 2 on. The trace log may be null; the mask is the
     // categories this object traces with. Every datagram leaves through the
-    // sender; the database is the executive's query object.
+    // sender; the database is the executive's query object. Page answers to
+    // the web server leave through an asynchronous sender of their own unless
+    // webSender is given (tests record them there).
     CHtmlInterfForParam(QObject *parent, int remoteMode, CFxLogTrace *trace, std::uint8_t traceMask,
-                        IDatagramSender &sender, CDBoperations &db);
+                        IDatagramSender &sender, CDBoperations &db, IDatagramSender *webSender = nullptr);
     ~CHtmlInterfForParam() override;
 
     int remoteMode() const { return m_remoteMode; }
@@ -48,6 +57,11 @@ public:
     CProcessSupervisor &supervisor() { return *m_supervisor; }
     CSounderControl &control() { return *m_control; }
     CCommandQueue &commandQueue() { return m_commands; }
+    CMainWindowPage &mainWindowPage() { return *m_mainWindowPage; }
+    CSurveyData &survey() { return *m_survey; }
+    CDBoperations &db() { return m_db; }
+    CPageDispatch &dispatch() { return *m_dispatch; }
+    CGuiCommandDecoder &guiCommands() { return *m_guiCommands; }
     // The command the start, ping and logging operations act for, and that
     // page replies answer.
     const tagCmdSpec &currentCommand() const { return m_currentCommand; }
@@ -76,9 +90,6 @@ public:
     void raiseMessageAlert(int level, int number);
     // The catalogue text of a message in the operator's language, " (number)" after it.
     QString operatorMessageText(int number, const QStringList &arguments = {}) const;
-    // Command 463 of sentence 450 to the alert system: 0 handled, 1 another
-    // vessel's, -1 not an alert answer.
-    int decodeAlertAnswer(const QByteArray &datagram, int length);
 
     // Page commands
     int decodeDatagram(const QByteArray &datagram, int length) override;
@@ -114,6 +125,14 @@ public:
     int edgeInterval(EEdgeInterval which) const override;
     void setEdgeInterval(EEdgeInterval which, int ms) override;
 
+    // Disk monitoring's answers to sounder control: the next raw-data
+    // location (absent when none) and the move to it.
+    void setRawDiskHooks(std::function<std::optional<QString>()> next, std::function<void(const QString &)> change)
+    {
+        m_nextRawDataLocation = std::move(next);
+        m_changeRawDataDisk = std::move(change);
+    }
+
     int startCCU(bool supervised) override;
     int startWebServer(bool supervised) override;
     void startSsvProcess() override;
@@ -121,6 +140,8 @@ public:
 private:
     // Control and the timer commands it queues, once everything they use exists.
     void buildControl(IDatagramSender &sender);
+    // The decoders and the dispatch of the page service, over control.
+    void buildPageService();
 
     int m_remoteMode;
     CDBoperations &m_db;
@@ -138,6 +159,13 @@ private:
     std::unique_ptr<CSounderControl> m_control;
     CCommandQueue m_commands;
     tagCmdSpec m_currentCommand;
+    std::unique_ptr<CSurveyPagesPending> m_surveyPages;
+    std::unique_ptr<CPageDispatch> m_dispatch;
+    std::unique_ptr<CGuiCommandDecoder> m_guiCommands;
+    std::unique_ptr<CPageDecoder> m_decoder;
+    std::unique_ptr<CControllerSentences> m_controller;
+    std::function<std::optional<QString>()> m_nextRawDataLocation;
+    std::function<void(const QString &)> m_changeRawDataDisk;
     CFxLogTrace *m_trace;
     std::uint8_t m_traceMask;
 };

@@ -24,8 +24,13 @@ void CHtmlInterfForParam::buildControl(IDatagramSender &sender)
     hooks.raiseMessage = [this](int number, const QStringList &arguments) { raiseOperatorMessage(number, arguments); };
     hooks.raiseMessageAlert = [this](int level, int number) { raiseMessageAlert(level, number); };
     hooks.messageText = [this](int number) { return operatorMessageText(number); };
-    // The disk monitoring has no raw-data location to offer yet.
-    hooks.nextRawDataLocation = [] { return std::optional<QString>(); };
+    hooks.nextRawDataLocation = [this] {
+        return m_nextRawDataLocation ? m_nextRawDataLocation() : std::optional<QString>();
+    };
+    hooks.changeRawDataDisk = [this](const QString &location) {
+        if (m_changeRawDataDisk)
+            m_changeRawDataDisk(location);
+    };
     hooks.queueCommand = [this](const tagCmdSpec &command) { m_commands.append(command); };
     hooks.setCurrentCommand = [this](const tagCmdSpec &command) { setCurrentCommand(command); };
     hooks.sendPageResponse = [this](const QString &elements) { sendPageResponse(elements); };

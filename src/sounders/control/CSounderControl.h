@@ -146,6 +146,7 @@ public:
     // Some PU reports arrive while detection is in progress; until it allows
     // them again they are ignored.
     void setDetectionGateOpen(bool open) { m_detectionGateOpen = open; }
+    bool detectionGateOpen() const { return m_detectionGateOpen; }
 
     // Sends the main-window page for the current sounder, with the status
     // text (not-ready names "," all names) unless withStatus is off.

@@ -43,6 +43,8 @@ public:
     SounderStatusRecords takeRecords();
     // Frees every record; keys start again at 0.
     void clear();
+    // Frees the record under a key; the other keys stay as they are.
+    void remove(int key) { m_records.erase(key); }
     // The key the next inserted record gets.
     int nextKey() const { return m_nextKey; }
 
