@@ -12,6 +12,13 @@
 #include "db/CDBoperations.h"
 #include "db/CDBtemplateConnection.h"
 #include "db/CGetToken.h"
+#include "disk/CDiskManager.h"
+#include "disk/CDoDiskCheck.h"
+#include "disk/CRawDiskSwitch.h"
+#include "disk/DiskSentences.h"
+#include "disk/PlainDiskCheck.h"
+#include "disk/ResourceSample.h"
+#include "disk/StopLogging.h"
 #include "logging/CFxLogTrace.h"
 #include "logging/QDebugMessageHandler.h"
 #include "messages/CMessages.h"
@@ -20,6 +27,7 @@
 #include "pages/CHyxWebInterface.h"
 #include "platform/Clock.h"
 #include "platform/DataFolders.h"
+#include "platform/DriveMap.h"
 #include "platform/ErrorProgram.h"
 #include "platform/ProcessTable.h"
 #include "platform/RoleLock.h"
@@ -147,7 +155,15 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     connect(m_hub, &CDatagramHub::sigDie, this, &CCorvane::sigDie);
     connect(m_hub, &CDatagramHub::socketMessage, &MessageSystem::instance(), &MessageSystem::socketMessage);
     connect(m_hub, &CDatagramHub::activeSounderChanged, m_webInterface, &CHyxWebInterface::refreshActiveSounder);
-    connect(m_hub, &CDatagramHub::fileSizeCheckRequested, this, [](const QByteArray &) {});
+    connect(m_hub, &CDatagramHub::fileSizeCheckRequested, this, &CCorvane::onFileSizeCheck);
+    connect(m_hub, &CDatagramHub::diskManagerRequest, this, [this](const QByteArray &datagram) {
+        if (m_diskManager)
+            m_diskManager->queueRequest(datagram);
+    });
+    connect(m_hub, &CDatagramHub::diskStatusReceived, this, [this](const QByteArray &datagram) {
+        if (m_diskSwitch)
+            m_diskSwitch->onHandOver(datagram);
+    });
 
     startCcu(locks);       // 18
     startWebServer(locks); // 19
@@ -460,9 +476,96 @@ void CCorvane::setUpDiskMonitoring()
     m_diskCheckTimer->setInterval(DiskCheckIntervalMs);
     connect(m_diskCheckTimer, &QTimer::timeout, this, [this] { checkDiskspace(); });
     if (diskSwapManagement != 0)
-        return; // the page interface's disk manager watches the disks
+        m_diskManager = CDiskManager::createFromSuite();
+    setUpDiskSwap();
+    if (m_diskManager) {
+        m_diskSwitch->chooseStartupDisk();
+        return; // the disk manager watches the disks
+    }
+
+    CPlainDiskCheck::tagHooks hooks;
+    hooks.limitToken = [] {
+        TokenValue value;
+        if (CGetToken::instance().get_token_value("LOW_DISKSPACE_WARNING_LIMIT", value) != 0)
+            return std::optional<int>();
+        return std::optional<int>(CGetToken::instance().getTokValueInt("LOW_DISKSPACE_WARNING_LIMIT"));
+    };
+    hooks.rawDataRoot = [] { return CSurveyData().getRawDataRoot(); };
+    hooks.gridDataRoot = [] { return CSurveyData().getGridDataRoot(); };
+    hooks.folderExists = [](const QString &folder) {
+        const QString native = CDriveMap::fromEnvironment().map(folder);
+        return !native.isEmpty() && QFileInfo(native).isDir();
+    };
+    hooks.freeGb = [](const QString &folder) {
+        const tagDriveSpace space = CDriveMap::freeSpace(CDriveMap::fromEnvironment().map(folder));
+        return space.ok ? disk::gigabytes(space.freeBytes) : 0.0;
+    };
+    hooks.raiseMessage = [this](int number, const QStringList &arguments) {
+        m_pageInterface->raiseOperatorMessage(number, arguments);
+    };
+    hooks.stopLogging = [this] { stopLoggingForDisk(); };
+    hooks.restartTimer = [this](int ms) { m_diskCheckTimer->start(ms); };
+    // The native output, not the debug window's stream.
+    hooks.printLine = [](const QString &line) {
+        const QByteArray bytes = line.toLocal8Bit();
+        ::write(STDOUT_FILENO, bytes.constData(), std::size_t(bytes.size()));
+    };
+    hooks.logLine = [this](const QString &line) { LOG4CPLUS_INFO(m_logger, line.toStdString()); };
+    m_plainDiskCheck = std::make_unique<CPlainDiskCheck>(std::move(hooks), qEnvironmentVariableIsSet("TESSELOR_DEBUG"));
     m_diskCheckTimer->start();
     checkDiskspace();
+}
+
+// The GUI thread's side of the raw-data disk switch, with or without a manager.
+void CCorvane::setUpDiskSwap()
+{
+    CRawDiskSwitch::tagHooks hooks;
+    hooks.raiseMessage = [this](int number, const QStringList &arguments) {
+        m_pageInterface->raiseOperatorMessage(number, arguments);
+    };
+    hooks.messageText = [this](int number, const QStringList &arguments) {
+        return m_pageInterface->operatorMessageText(number, arguments);
+    };
+    hooks.sendNotice = [this](const QByteArray &sentence) {
+        const std::string address = CGetToken::instance().getTokValueStr("DISK_STATUS_REPORT_ADDR");
+        if (m_outputSocket)
+            sendTextTo(*m_outputSocket, sentence,
+                       address.empty() ? QStringLiteral("localhost:4817") : QString::fromStdString(address));
+    };
+    hooks.setPendingDiskSwitch = [this] { m_pageInterface->control().setPendingDiskSwitch(true); };
+    hooks.rawDataRoot = [] { return CSurveyData().getRawDataRoot(); };
+    hooks.setRawDataRoot = [](const QString &root) { CSurveyData().setRawDataRoot(root); };
+    hooks.errorLine = [](const QString &line) {
+        const QByteArray bytes = line.toLocal8Bit();
+        ::write(STDERR_FILENO, bytes.constData(), std::size_t(bytes.size()));
+    };
+    m_diskSwitch = std::make_unique<CRawDiskSwitch>(m_diskManager.get(), std::move(hooks));
+    m_pageInterface->setRawDiskHooks([this] { return m_diskSwitch->nextRawDataLocation(); },
+                                     [this](const QString &location) { m_diskSwitch->changeRawDataDisk(location); });
+}
+
+void CCorvane::stopLoggingForDisk()
+{
+    const int stopped = disk::stopLogging(
+        m_pageInterface->statusMap(), [this](const QString &text) { m_pageInterface->fnRelayToPUSide(text); },
+        [this](const QByteArray &sentence) {
+            send(sentence, m_ccuAddress, m_ccuPort);
+            qDebug().noquote() << "Datagram sent to CCU: " + QString::fromLatin1(sentence);
+        });
+    if (stopped > 0) {
+        CGetToken::instance().setToken("MAIN_W_LOGGING_STATUS_ON_OFF", 0);
+        m_pageInterface->saveESStausMap();
+    }
+}
+
+void CCorvane::onFileSizeCheck(const QByteArray &datagram)
+{
+    const std::optional<disk::tagFileSizes> sizes = disk::parseFileSizes(datagram);
+    if (!sizes)
+        return;
+    const int maximum = CGetToken::instance().getTokValueInt("MAX_FILE_SIZE_LOGGING_WIN");
+    if (disk::fileTooLarge(*sizes, maximum > 0 ? std::uint64_t(maximum) : 0))
+        m_pageInterface->control().fnIncrLineCnt();
 }
 
 void CCorvane::send(const QByteArray &bytes, const QHostAddress &address, std::uint16_t port)
@@ -540,12 +643,29 @@ void CCorvane::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-void CCorvane::checkResources() {}
+void CCorvane::checkResources()
+{
+    if (!m_resources)
+        m_resources = std::make_unique<disk::CResourceSampler>();
+    const disk::tagResourceSample sample = m_resources->sample();
+    LOG4CPLUS_INFO(m_logger, sample.logLine().toStdString());
+    m_pageInterface->sendStatusItem(QStringLiteral("MEM_AVAIL"), sample.memAvailText(), 0);
+    m_pageInterface->sendStatusItem(QStringLiteral("MEM_USED"), sample.memUsedText(), 0);
+    m_pageInterface->sendStatusItem(QStringLiteral("CPU_LOAD"), sample.cpuLoadText(), 0);
+}
 
-void CCorvane::checkDiskspace(const QString &) {}
+void CCorvane::checkDiskspace(const QString &)
+{
+    if (m_plainDiskCheck)
+        m_plainDiskCheck->check();
+}
 
 CCorvane::~CCorvane()
 {
+    // The process ends below without running member destructors: the disk
+    // task's thread is stopped here, inside the shutdown wait.
+    m_diskSwitch.reset();
+    m_diskManager.reset();
     if (m_ccuLinked) {
         m_pageInterface->resetRuntimeStates();
         m_pageInterface->saveESStausMap();

@@ -13,6 +13,12 @@
 #include <log4cplus/logger.h>
 
 class CDatagramHub;
+class CDiskManager;
+class CPlainDiskCheck;
+class CRawDiskSwitch;
+namespace disk {
+class CResourceSampler;
+}
 class CDatagramDistDb;
 class CDBoperations;
 class CHtmlInterfForParam;
@@ -94,6 +100,9 @@ private:
     bool setUpRemoteOperations();
     void applyDecimationSettings();
     void setUpDiskMonitoring();
+    void setUpDiskSwap();
+    void onFileSizeCheck(const QByteArray &datagram);
+    void stopLoggingForDisk();
     void send(const QByteArray &bytes, const QHostAddress &address, std::uint16_t port);
     [[noreturn]] void endProcess(int code);
 
@@ -121,9 +130,11 @@ private:
     tagCommandLineOptions m_options;
     bool m_databaseAvailable = false;
 
-    double m_diskLimit = 200.0;
-    bool m_firstDiskCheck = true;
-    bool m_lowDiskSpace = false;
+    // The limit, first-check and low-space state live in the plain check.
+    std::unique_ptr<CPlainDiskCheck> m_plainDiskCheck;
+    std::unique_ptr<CDiskManager> m_diskManager;
+    std::unique_ptr<CRawDiskSwitch> m_diskSwitch;
+    std::unique_ptr<disk::CResourceSampler> m_resources;
     QTimer *m_diskCheckTimer = nullptr;
     QTimer *m_resourceTimer = nullptr;
 

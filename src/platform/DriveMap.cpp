@@ -2,9 +2,14 @@
 
 #include "platform/Separators.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtGlobal>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -47,7 +52,8 @@ CDriveMap CDriveMap::fromText(const QString &text)
         QString letter = eq < 0 ? QString() : entry.left(eq).trimmed();
         if (letter.endsWith(QLatin1Char(':')))
             letter.chop(1);
-        const QString folder = eq < 0 ? QString() : platform::toSlashes(entry.mid(eq + 1).trimmed());
+        const QStringList parts = eq < 0 ? QStringList() : entry.mid(eq + 1).split(QLatin1Char(','));
+        const QString folder = parts.isEmpty() ? QString() : platform::toSlashes(parts.at(0).trimmed());
         if (letter.size() != 1 || !isDriveLetter(letter.at(0))) {
             qWarning("Drive map: entry \"%s\" is not LETTER=/folder; skipped",
                      qPrintable(entry));
@@ -59,6 +65,16 @@ CDriveMap CDriveMap::fromText(const QString &text)
             continue;
         }
         result.setDrive(letter.at(0), folder);
+        tagStated stated;
+        if (parts.size() > 1) {
+            stated.type = typeFromName(parts.at(1).trimmed());
+            if (!stated.type)
+                qWarning("Drive map: entry \"%s\" names no known drive type; read from the mount",
+                         qPrintable(entry));
+        }
+        if (parts.size() > 2)
+            stated.label = parts.at(2).trimmed();
+        result.m_stated.insert(letter.at(0).toUpper(), stated);
     }
     return result;
 }
@@ -122,4 +138,192 @@ QString CDriveMap::map(const QString &path) const
     if (rest.isEmpty())
         return slashed.size() > 2 && folder != QLatin1String("/") ? folder + QLatin1Char('/') : folder;
     return folder == QLatin1String("/") ? folder + rest : folder + QLatin1Char('/') + rest;
+}
+
+std::optional<EDriveType> CDriveMap::typeFromName(const QString &name)
+{
+    static const struct
+    {
+        const char *name;
+        EDriveType type;
+    } names[] = {
+        {"removable", EDriveType::Removable}, {"fixed", EDriveType::Fixed}, {"remote", EDriveType::Remote},
+        {"cdrom", EDriveType::CdRom},         {"ram", EDriveType::RamDisk},
+    };
+    for (const auto &n : names)
+        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0)
+            return n.type;
+    return std::nullopt;
+}
+
+tagDriveSpace CDriveMap::freeSpace(const QString &nativeFolder)
+{
+    tagDriveSpace space;
+    struct statvfs st {};
+    if (nativeFolder.isEmpty() || ::statvfs(QFile::encodeName(nativeFolder).constData(), &st) != 0)
+        return space;
+    space.ok = true;
+    space.freeBytes = std::uint64_t(st.f_bavail) * std::uint64_t(st.f_frsize);
+    space.totalBytes = std::uint64_t(st.f_blocks) * std::uint64_t(st.f_frsize);
+    return space;
+}
+
+namespace {
+
+// The mount table writes space, tab, newline and backslash as "\ooo".
+QString unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = digits.size() == 3;
+            for (char d : digits)
+                ok = ok && d >= '0' && d <= '7';
+            if (ok) {
+                out.append(char(digits.toInt(nullptr, 8) & 0xff));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return QFile::decodeName(out);
+}
+
+// udev writes unsafe bytes of a label as "\\xHH".
+QString udevName(const QString &name)
+{
+    const QByteArray in = QFile::encodeName(name);
+    QByteArray out;
+    for (int i = 0; i < in.size(); ++i) {
+        bool ok = false;
+        if (in.at(i) == '\\' && i + 3 < in.size() && in.at(i + 1) == 'x') {
+            const int byte = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(byte));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+bool isUnder(const QString &folder, const QString &mountPoint)
+{
+    if (mountPoint == QLatin1String("/"))
+        return folder.startsWith(QLatin1Char('/'));
+    return folder == mountPoint || folder.startsWith(mountPoint + QLatin1Char('/'));
+}
+
+bool blockDeviceRemovable(const QString &source)
+{
+    if (!source.startsWith(QLatin1String("/dev/")))
+        return false;
+    const QString device = QFileInfo(source).canonicalFilePath();
+    if (device.isEmpty())
+        return false;
+    const QString block = QFileInfo(QStringLiteral("/sys/class/block/") + QFileInfo(device).fileName())
+                              .canonicalFilePath();
+    if (block.isEmpty())
+        return false;
+    // A partition carries no flag of its own; its disk (the parent) does.
+    for (const QString &folder : {block, QFileInfo(block).path()}) {
+        QFile flag(folder + QStringLiteral("/removable"));
+        if (flag.open(QIODevice::ReadOnly))
+            return flag.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
+std::optional<tagMountEntry> currentMountOf(const QString &folder)
+{
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (!table.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return CDriveMap::mountOf(CDriveMap::parseMountTable(table.readAll()), folder);
+}
+
+} // namespace
+
+std::vector<tagMountEntry> CDriveMap::parseMountTable(const QByteArray &text)
+{
+    std::vector<tagMountEntry> entries;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3)
+            continue;
+        entries.push_back({unescapeMountField(fields.at(0)), unescapeMountField(fields.at(1)),
+                           unescapeMountField(fields.at(2))});
+    }
+    return entries;
+}
+
+std::optional<tagMountEntry> CDriveMap::mountOf(const std::vector<tagMountEntry> &mounts,
+                                                const QString &nativeFolder)
+{
+    std::optional<tagMountEntry> best;
+    for (const tagMountEntry &m : mounts) {
+        // Later mounts over the same point hide earlier ones.
+        if (isUnder(nativeFolder, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = m;
+    }
+    return best;
+}
+
+EDriveType CDriveMap::typeOfMount(const tagMountEntry &mount, bool removable)
+{
+    const QString &fs = mount.fsType;
+    if (fs == QLatin1String("nfs") || fs == QLatin1String("nfs4") || fs == QLatin1String("cifs")
+        || fs == QLatin1String("smb3") || fs.startsWith(QLatin1String("fuse.sshfs")))
+        return EDriveType::Remote;
+    if (fs == QLatin1String("tmpfs") || fs == QLatin1String("ramfs"))
+        return EDriveType::RamDisk;
+    if (fs == QLatin1String("iso9660") || fs == QLatin1String("udf"))
+        return EDriveType::CdRom;
+    return removable ? EDriveType::Removable : EDriveType::Fixed;
+}
+
+EDriveType CDriveMap::driveType(QChar letter) const
+{
+    const QChar upper = letter.toUpper();
+    if (!hasDrive(upper))
+        return EDriveType::NoRootDir;
+    const auto stated = m_stated.constFind(upper);
+    if (stated != m_stated.constEnd() && stated->type)
+        return *stated->type;
+    const QString folder = folderFor(upper);
+    if (!QFileInfo(folder).isDir())
+        return EDriveType::NoRootDir;
+    const std::optional<tagMountEntry> mount = currentMountOf(QFileInfo(folder).canonicalFilePath());
+    if (!mount)
+        return EDriveType::Unknown;
+    return typeOfMount(*mount, blockDeviceRemovable(mount->source));
+}
+
+std::optional<QString> CDriveMap::volumeLabel(QChar letter) const
+{
+    const QChar upper = letter.toUpper();
+    if (!hasDrive(upper))
+        return std::nullopt;
+    const auto stated = m_stated.constFind(upper);
+    if (stated != m_stated.constEnd() && stated->label)
+        return *stated->label;
+    const QString folder = folderFor(upper);
+    if (!QFileInfo(folder).isDir())
+        return std::nullopt;
+    const std::optional<tagMountEntry> mount = currentMountOf(QFileInfo(folder).canonicalFilePath());
+    if (!mount || !mount->source.startsWith(QLatin1String("/dev/")))
+        return QString();
+    const QString device = QFileInfo(mount->source).canonicalFilePath();
+    const QDir labels(QStringLiteral("/dev/disk/by-label"));
+    for (const QFileInfo &link : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!device.isEmpty() && link.canonicalFilePath() == device)
+            return udevName(link.fileName());
+    }
+    return QString();
 }
