@@ -1,0 +1,338 @@
+// The parameter-page service of the real page interface: page requests and
+// operator GUI commands decoded onto the queue, the trigger that wakes it,
+// what each command does when the queue runs, and the sonar controller's
+// numbered sentences. On a database made by scripts/make-suite-folder.sh,
+// every datagram into recording senders.
+#include "db/DbSuiteFolder.h"
+#include "support/RecordingSender.h"
+#include "support/StderrCapture.h"
+
+#include "db/CDBoperations.h"
+#include "messages/MessageSystem.h"
+#include "pages/CGuiCommandDecoder.h"
+#include "pages/CHtmlInterfForParam.h"
+#include "pages/CPageDispatch.h"
+#include "survey/CSurveyData.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+const std::string Trigger = "$ORHYX,418,\n\r";
+constexpr std::uint16_t OwnPort = 14814;
+constexpr std::uint16_t WebPort = 4817;
+constexpr std::uint16_t CcuPort = 4001;
+
+class PageService : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QFile survey(CSurveyData::defaultFilePath());
+        ASSERT_TRUE(survey.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        survey.write("[Common]\nRawDataRoot=C:/hyxdata/raw/\n[XJ1810_5]\nCurrentSurvey=S1\nCurrLine=7\n");
+        survey.close();
+        m_db = std::make_unique<CDBoperations>("Corvane");
+        {
+            CStderrCapture quiet;
+            ASSERT_EQ(m_db->connect("OHYXDB", "hyxuser", "quenby5"), 0);
+        }
+        m_page = std::make_unique<CHtmlInterfForParam>(nullptr, 0, nullptr, 0, m_sender, *m_db, &m_web);
+    }
+
+    void TearDown() override
+    {
+        m_page.reset();
+        m_db.reset();
+        setProcessActiveSounder({});
+    }
+
+    tagSESounderStat &addSounder(int type, int serial, bool started = true)
+    {
+        auto r = std::make_unique<tagSESounderStat>();
+        r->name = ("XJ" + std::to_string(type) + "_" + std::to_string(serial)).c_str();
+        r->soundertype = type;
+        r->serialnumber = serial;
+        r->started = started;
+        tagSESounderStat &ref = *r;
+        m_page->statusMap().insert(std::move(r));
+        return ref;
+    }
+
+    int decode(const std::string &text) { return m_page->decodeDatagram(QByteArray::fromStdString(text), 0); }
+
+    // Decodes and runs the queue as the hub does when the trigger comes back.
+    int run(const std::string &text)
+    {
+        const int code = decode(text);
+        EXPECT_EQ(code, 0) << text;
+        return m_page->onProcessCmd();
+    }
+
+    int storedLine() const
+    {
+        return QSettings(CSurveyData::defaultFilePath(), QSettings::IniFormat).value("XJ1810_5/CurrLine").toInt();
+    }
+
+    RecordingSender m_sender;
+    RecordingSender m_web;
+    std::unique_ptr<CDBoperations> m_db;
+    std::unique_ptr<CHtmlInterfForParam> m_page;
+};
+
+TEST_F(PageService, DecodingQueuesAndTriggersOnlyOnSuccess)
+{
+    // A failing request queues nothing and sends no trigger; the error text is the table's.
+    EXPECT_EQ(decode("$ORHYX,400,COMMAND=newval,PAGE_DESCRIPTOR=SURVEY"), 10);
+    EXPECT_EQ(m_page->getErrorText(10).toStdString(), "Command unknown.");
+    EXPECT_TRUE(m_page->commandQueue().empty());
+    EXPECT_TRUE(m_sender.sentTo(OwnPort).empty());
+
+    EXPECT_EQ(decode("$ORHYX,400,COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY[A=1&B=x+y%2Cz]"), 0);
+    EXPECT_EQ(m_page->commandQueue().size(), 2u);
+    EXPECT_EQ(m_sender.sentTo(OwnPort), std::vector<std::string>{Trigger});
+
+    // Without the talker word, and for 41 and 350, only the trigger.
+    m_sender.clear();
+    EXPECT_EQ(decode("garbage"), 0);
+    EXPECT_EQ(m_page->decodeDatagram("$ORHYX,41,x\n\r", 13), 0);
+    EXPECT_EQ(m_page->decodeDatagram(QByteArray("$ORHYX,350,\n\r\0COMMAND=OK", 27), 0), 0);
+    EXPECT_EQ(m_page->commandQueue().size(), 2u);
+    EXPECT_EQ(m_sender.sentTo(OwnPort), std::vector<std::string>(3, Trigger));
+
+    // Records decoded by several datagrams run in one go; later triggers find nothing.
+    EXPECT_EQ(m_page->onProcessCmd(), 30);
+    EXPECT_TRUE(m_page->commandQueue().empty());
+    EXPECT_EQ(m_page->onProcessCmd(), 0);
+}
+
+TEST_F(PageService, PageCommands)
+{
+    addSounder(1810, 5);
+
+    // REQUEST for the survey page: the survey page, then the main window, both for SURVEY.
+    EXPECT_EQ(run("$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+    const std::vector<std::string> replies = m_web.sentTo(WebPort);
+    ASSERT_EQ(replies.size(), 2u);
+    for (const std::string &reply : replies) {
+        EXPECT_EQ(reply.rfind("$ORHYX,401,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=1810,"
+                              "SOUNDER_SERIAL=5[{",
+                              0),
+                  0u)
+            << reply;
+        EXPECT_NE(reply.find("MAIN_W_BUTT_START"), std::string::npos);
+        EXPECT_EQ(reply.substr(reply.size() - 4), "}]\n\r");
+    }
+    EXPECT_EQ(m_page->dispatch().currentPageDescriptor(), "SURVEY");
+
+    // Any other page still gets the main window, and becomes current.
+    m_web.clear();
+    EXPECT_EQ(run("$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=NO_SUCH_PAGE,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+    ASSERT_EQ(m_web.sentTo(WebPort).size(), 1u);
+    EXPECT_NE(m_web.sentTo(WebPort)[0].find("PAGE_DESCRIPTOR=NO_SUCH_PAGE,"), std::string::npos);
+    EXPECT_EQ(m_page->dispatch().currentPageDescriptor(), "NO_SUCH_PAGE");
+
+    // A failing sounder check leaves the current page; each command has its code.
+    struct Failing
+    {
+        const char *request;
+        int code;
+    };
+    for (const Failing &f : {Failing{"COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=0,SOUNDER_SERIAL=5[A=1]", 30},
+                             Failing{"COMMAND=REQUEST,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=1810,SOUNDER_SERIAL=6", 31},
+                             Failing{"COMMAND=OK,PAGE_DESCRIPTOR=SURVEY", 32},
+                             Failing{"COMMAND=DOSTART,SOUNDER_TYPE=3020,SOUNDER_SERIAL=5", 36},
+                             Failing{"COMMAND=DOLOG", 37},
+                             Failing{"COMMAND=DOPING,SOUNDER_TYPE=1810,SOUNDER_SERIAL=9", 51},
+                             Failing{"COMMAND=DORESCAN", 34}}) {
+        m_web.clear();
+        EXPECT_EQ(run(std::string("$ORHYX,400,") + f.request), f.code) << f.request;
+        EXPECT_TRUE(m_web.sentTo(WebPort).empty()) << f.request;
+    }
+    EXPECT_EQ(m_page->dispatch().currentPageDescriptor(), "NO_SUCH_PAGE");
+
+    // Accepted without a reply.
+    for (const char *quiet : {"COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY_REAL_TIME_CLEANING,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5",
+                              "COMMAND=CANCEL,PAGE_DESCRIPTOR=SURVEY", "COMMAND=ALERTVAL,PAGE_DESCRIPTOR=P[A=1]",
+                              "COMMAND=CONFIRVAL,PAGE_DESCRIPTOR=P[A=1]", "COMMAND=PROMTVAL,PAGE_DESCRIPTOR=P[A=1]"}) {
+        m_web.clear();
+        EXPECT_EQ(run(std::string("$ORHYX,400,") + quiet), 0) << quiet;
+        EXPECT_TRUE(m_web.sentTo(WebPort).empty()) << quiet;
+    }
+}
+
+TEST_F(PageService, TwoFailuresThenAPingSucceedAndReachTheCcu)
+{
+    addSounder(1810, 5);
+    EXPECT_EQ(decode("$ORHYX,400,COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY[A=1]"), 0);
+    EXPECT_EQ(decode("$ORHYX,400,COMMAND=DOLOG"), 0);
+    EXPECT_EQ(decode("$ORHYX,400,COMMAND=DOPING,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+    EXPECT_EQ(m_page->onProcessCmd(), 0);
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$ORHYX,21,1810_5:9999,0\n\r"});
+    EXPECT_EQ(m_page->currentCommand().command, 8);
+    EXPECT_TRUE(m_page->statusMap().record(tagSEchosounderId{1810, 5})->pinging);
+}
+
+TEST_F(PageService, InitialListsTheSounders)
+{
+    EXPECT_EQ(run("$ORHYX,400,COMMAND=INITIAL"), 0);
+    EXPECT_EQ(m_web.sentTo(WebPort), std::vector<std::string>{
+                                         "$ORHYX,403,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=,SOUNDER_TYPE=0,"
+                                         "SOUNDER_SERIAL=0[]\n\r"});
+}
+
+TEST_F(PageService, StartIsPendingOncePerModel)
+{
+    addSounder(1810, 5, false);
+    EXPECT_EQ(run("$ORHYX,400,COMMAND=DOSTART,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+    EXPECT_TRUE(m_page->dispatch().startPending());
+    EXPECT_EQ(m_page->dispatch().pendingStartType(), 1810);
+    const std::int64_t since = m_page->dispatch().pendingStartTimeMs();
+    EXPECT_GT(since, 0);
+    EXPECT_EQ(m_page->currentCommand().command, 7);
+
+    // The operator GUI's start: logging-only mode off, the start relayed, then as DOSTART.
+    m_sender.clear();
+    m_web.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,452,XJ1810_5,0"), 0);
+    EXPECT_TRUE(m_page->mainApp().startRequested());
+    EXPECT_EQ(m_page->dispatch().pendingStartTimeMs(), since);
+    ASSERT_EQ(m_web.sentTo(WebPort).size(), 1u);
+    EXPECT_EQ(m_web.sentTo(WebPort)[0].rfind("$ORHYX,451,451,", 0), 0u) << m_web.sentTo(WebPort)[0];
+    bool relayedStart = false;
+    for (const auto &s : m_sender.sent())
+        relayedStart = relayedStart || s.bytes.find("$ORHYX,13,XJ1810_5,0") != std::string::npos;
+    EXPECT_TRUE(relayedStart);
+}
+
+TEST_F(PageService, OperatorGuiSentences)
+{
+    addSounder(1810, 5);
+    // Another vessel's command and an unknown sounder queue nothing and send no trigger.
+    EXPECT_EQ(decode("$ORHYX,450,other,450,XJ1810_5"), 1);
+    EXPECT_EQ(decode("$ORHYX,450,default,453,XJ1810_6"), 11);
+    EXPECT_EQ(decode("$ORHYX,450,default,454"), 11);
+    EXPECT_TRUE(m_page->commandQueue().empty());
+    EXPECT_TRUE(m_sender.sentTo(OwnPort).empty());
+
+    // 496 without its value queues nothing but wakes the queue.
+    EXPECT_EQ(decode("$ORHYX,450,default,496"), 0);
+    EXPECT_TRUE(m_page->commandQueue().empty());
+    EXPECT_EQ(m_sender.sentTo(OwnPort), std::vector<std::string>{Trigger});
+
+    // A ping without the vessel id is rebuilt; it does not go to the PU side.
+    m_sender.clear();
+    EXPECT_EQ(decode("$ORHYX,450,1453,XJ1810_5"), 0);
+    ASSERT_EQ(m_page->commandQueue().size(), 1u);
+    EXPECT_EQ(m_page->onProcessCmd(), 0);
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$ORHYX,21,1810_5:9999,0\n\r"});
+    EXPECT_EQ(m_page->currentCommand().command, 1453);
+
+    // Logging on through the operator GUI: sentence 20 with the padded line.
+    m_sender.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,454,XJ1810_5"), 0);
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$ORHYX,20,1810_5:0007,0\n\r"});
+
+    // A line number for the logging sounder: its next line is that number.
+    m_sender.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,458,XJ1810_5,12*\n\r"), 0);
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$ORHYX,20,1810_5:0012,0\n\r"});
+
+    // Settings and PU parameters.
+    m_sender.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,481,XJ1810_5,1"), 0);
+    EXPECT_TRUE(m_page->control().staveLogging());
+    EXPECT_EQ(run("$ORHYX,450,default,467,XJ1810_5,35.5"), 0);
+    bool relayed = false;
+    for (const auto &s : m_sender.sent())
+        relayed = relayed || s.bytes.find("$ORHYX,262,XJ1810_5,RUNT_PARAM_PU_FORCE_DEPTH=35.5") != std::string::npos;
+    EXPECT_TRUE(relayed);
+
+    // The farewell goes to the own port and the shutdown peer.
+    m_sender.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,462,XJ1810_5"), 0);
+    EXPECT_EQ(m_sender.sentTo(5076), std::vector<std::string>{"$ORHYX,24,\n\r"});
+
+    // Unknown codes are queued and refused by the dispatch.
+    EXPECT_EQ(run("$ORHYX,450,default,999,x"), 34);
+}
+
+TEST_F(PageService, AlertAnswersGoThroughTheQueue)
+{
+    std::vector<QStringList> answers;
+    const QMetaObject::Connection connection = QObject::connect(
+        &MessageSystem::instance(), &MessageSystem::alertRespons,
+        [&answers](const QStringList &fields) { answers.push_back(fields); });
+    EXPECT_EQ(decode("$ORHYX,450,default,463,ID=17,ANSWER=1,DISABLE=0"), 0);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(m_page->onProcessCmd(), 0);
+    QObject::disconnect(connection);
+    EXPECT_EQ(answers, (std::vector<QStringList>{{"ID=17", "ANSWER=1", "DISABLE=0"}}));
+}
+
+TEST_F(PageService, StatusSentencesOfTheGui)
+{
+    addSounder(1810, 5);
+    EXPECT_EQ(decode("$ORHYX,451,470,XJ1810_5,x\n\r"), 0);
+    EXPECT_EQ(decode("$ORHYX,495,\n\r"), 0);
+    EXPECT_EQ(decode("$ORHYX,450,default,483"), 0);
+    EXPECT_TRUE(m_page->commandQueue().empty());
+    std::vector<std::string> gui;
+    for (const auto &s : m_sender.sent())
+        if (s.port != OwnPort)
+            gui.push_back(s.bytes);
+    ASSERT_GE(gui.size(), 3u);
+    EXPECT_EQ(gui[0], "$ORHYX,451,470,XJ1810_5,x\n\r");
+    EXPECT_EQ(gui[1].rfind("$ORHYX,451,486,", 0), 0u) << gui[1];
+    EXPECT_EQ(gui[2].rfind("$ORHYX,451,483,", 0), 0u) << gui[2];
+}
+
+TEST_F(PageService, ControllerSentences)
+{
+    tagSESounderStat &r = addSounder(1810, 5);
+    // Unknown type: nothing at all.
+    m_page->onControllerR10("$PXR10,XJX=3020,");
+    EXPECT_TRUE(m_sender.sent().empty());
+
+    // R10: pinging on.
+    m_page->onControllerR10("$PXR10,XJX=1810,");
+    EXPECT_TRUE(r.pinging);
+    EXPECT_EQ(m_page->currentCommand().command, 453);
+
+    // R12 sets the line and starts logging on it; the comment names the vessel.
+    m_sender.clear();
+    m_page->onControllerR12("$PXR12,XJX=1810,PLL= 3,COM=PAR1 :Alpha;PAR2 :Beta;*");
+    EXPECT_TRUE(r.logging);
+    EXPECT_EQ(m_sender.sentTo(CcuPort),
+              (std::vector<std::string>{"$ORHYX,21,1810_5:9999,0\n\r", "$ORHYX,20,1810_5:0003,0\n\r"}));
+    EXPECT_EQ(m_page->survey().getVesselName().toStdString(), "Alpha_Beta");
+
+    // A line number holding a letter advances the counter by one instead;
+    // a comment without its parts leaves the vessel name.
+    m_sender.clear();
+    m_page->onControllerR12("$PXR12,XJX=1810,PLL=12A,COM=a note*");
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$ORHYX,20,1810_5:0004,0\n\r"});
+    EXPECT_EQ(m_page->survey().getVesselName().toStdString(), "Alpha_Beta");
+
+    // R14: a new line.
+    m_sender.clear();
+    m_page->onControllerR14("$PXR14,XJX=1810,");
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$ORHYX,20,1810_5:0005,0\n\r"});
+
+    // R00: pinging off; R20 goes to the communication process only for a known type.
+    m_sender.clear();
+    m_page->onControllerR00("$PXR00,XJX=1810,");
+    EXPECT_FALSE(r.pinging);
+    m_sender.clear();
+    m_page->onControllerR20("$PXR20,XJX=3020,");
+    m_page->onControllerR20("$PXR20,XJX=1810,A");
+    EXPECT_EQ(m_sender.sentTo(CcuPort), std::vector<std::string>{"$PXR20,XJX=1810,A"});
+}
+
+} // namespace
