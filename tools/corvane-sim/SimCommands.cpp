@@ -1,6 +1,7 @@
 #include "corvane-sim/SimCommands.h"
 
 #include "corvane-sim/SimAlerts.h"
+#include "corvane-sim/SimPages.h"
 #include "corvane-sim/SimRoles.h"
 #include "corvane-sim/SimSentences.h"
 #include "corvane-sim/SimSounderRoles.h"
@@ -29,6 +30,8 @@ constexpr std::uint16_t kWebServerPort = 4817;
 constexpr std::uint16_t kExecutiveInputPort = 14814;
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int kDefaultListIntervalMs = 1000;
+// How often the web server asks for the sounder list until one is active.
+constexpr int kWebAskIntervalMs = 2000;
 
 // The suite name the simulator runs under, when it was started as one of the
 // suite's programs; its messages then say so, since they land in the output
@@ -109,6 +112,7 @@ int runListen(const std::vector<std::string> &args)
     const ELoopEnd end = runLoop(waitOn, signals, [](const CBoundPort &port, const std::string &datagram) {
         printDatagram(port.port(), datagram);
         printAlert(port.port(), datagram);
+        printPageReply(port.port(), datagram);
         return true;
     });
     return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
@@ -341,11 +345,26 @@ int runWebServer()
     if (!port)
         return failure("", error);
     std::fprintf(stderr, "%s: listening on UDP port %u\n", labelOf("").c_str(), unsigned(kWebServerPort));
-    const ELoopEnd end = runLoop({port.get()}, signals, [](const CBoundPort &from, const std::string &datagram) {
-        printDatagram(from.port(), datagram);
-        printAlert(from.port(), datagram);
-        return !isShutdownSentence(datagram);
-    });
+    // Like the real web server, it asks for the sounder list and then the
+    // active sounder's main window, so pages flow from the start.
+    CWebPageClient pages;
+    sockaddr_in executive{};
+    resolveIpv4(kLocalHost, kExecutiveInputPort, executive, &error);
+    const auto ask = [&executive](const std::vector<std::string> &requests) {
+        for (const std::string &request : requests)
+            sendDatagram(executive, request, nullptr);
+    };
+    ask(pages.onStart());
+    const ELoopEnd end = runLoop(
+        {port.get()}, signals,
+        [&](const CBoundPort &from, const std::string &datagram) {
+            printDatagram(from.port(), datagram);
+            printAlert(from.port(), datagram);
+            printPageReply(from.port(), datagram);
+            ask(pages.onDatagram(datagram));
+            return !isShutdownSentence(datagram);
+        },
+        kWebAskIntervalMs, [&] { ask(pages.onPeriod()); });
     return end == ELoopEnd::Failed ? kExitFailed : kExitOk;
 }
 
@@ -407,6 +426,20 @@ Usage:
       controller's form "$ORHYX,499,SOUNDER,TIME=..,LEVEL=..,MSG=TEXT".
       Default destination 127.0.0.1:14814. Escapes as for send.
 
+  corvane-sim page [--host H] [--port P] [--interval MS] (TEXT... | --file F)
+      Sends each TEXT (or each content line of F) as a page request of the
+      web server, one datagram each, to H:P (default 127.0.0.1:14814):
+      "$ORHYX,400," and the text unless it starts with "$ORHYX", e.g.
+      "COMMAND=REQUEST,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187".
+      Escapes as for send. The replies (401, 403) go to port 4817, where
+      "listen" and the installed web server print them once more as readable
+      element lists: "page P for T_S:" or "sounders, active T_S:", then one
+      indented line per element or sounder.
+
+  corvane-sim gui [--host H] [--port P] [--interval MS] (TEXT... | --file F)
+      The same for operator GUI commands: "$ORHYX,450," and the text, e.g.
+      "default,454,XJ2040_1187" switches logging of that sounder.
+
   corvane-sim send [--host H] PORT TEXT
       Sends TEXT as one datagram to H (default 127.0.0.1). The escapes \n, \r,
       \t, \\ and \xNN are decoded, so "$ORHYX,24,\n\r" can be typed; any other
@@ -463,6 +496,10 @@ Installed under the suite's program names:
                          lock, binds UDP port 4817, prints what arrives as
                          "listen" does, and ends with 0 on sentence 24 there
                          or on SIGINT or SIGTERM. Arguments are ignored.
+                         It asks the executive for the sounder list
+                         (INITIAL) at start and every 2 s until the list
+                         names an active sounder, then once for that
+                         sounder's main window (REQUEST MAIN_WINDOW).
     SSV.exe, HDDS.exe, DudaDarodu.exe
                          the sound-speed process, the data distribution and
                          the grid engine: have no port here and do nothing

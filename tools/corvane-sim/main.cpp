@@ -3,6 +3,7 @@
 #include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimCommands.h"
 #include "corvane-sim/SimEdgeService.h"
+#include "corvane-sim/SimPageCommands.h"
 #include "corvane-sim/SimRoles.h"
 
 #include <climits>
@@ -50,6 +51,10 @@ int main(int argc, char **argv)
         return sim::runPuMessage(args);
     if (command == "edge")
         return sim::runEdge(args);
+    if (command == "page")
+        return sim::runPage(args);
+    if (command == "gui")
+        return sim::runGui(args);
 
     std::fprintf(stderr, "corvane-sim: %s\n\n%s",
                  command.empty() ? "no command given" : ("unknown command \"" + command + "\"").c_str(),
