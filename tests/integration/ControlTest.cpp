@@ -4,6 +4,7 @@
 #include "integration/ExecutiveFixture.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QThread>
 
 namespace {
@@ -90,6 +91,55 @@ TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
     EXPECT_EQ(corvane->finish(), 0);
     ccu->terminate();
     ccu->finish();
+}
+
+TEST_F(Control, LoggingSendsTheLineAndTheSurveyStoreKeepsTheNextOne)
+{
+    const QString units = m_folder.path() + "/units.txt";
+    {
+        QFile file(units);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(StartedUnit);
+    }
+    const QString survey = m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini";
+    {
+        QSettings store(survey, QSettings::IniFormat);
+        store.setValue("XJ2040_1187/CurrentSurvey", "S1");
+        store.setValue("XJ2040_1187/CurrLine", 41);
+    }
+    auto web = listen({"4817"}, "web");
+    auto corvane = startExecutive();
+    auto ccu = program("corvane-sim", "ccu");
+    ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500", "--pu-status", "300"}));
+    ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
+    const auto ccuGot = [&](const QByteArray &start) {
+        const bool ok = waitUntil([&] { return countLines(*ccu, start) >= 1; }, CProgramRun::generousMs);
+        EXPECT_TRUE(ok) << start.toStdString() << "\n"
+                        << ccu->out().toStdString();
+        return ok;
+    };
+    ASSERT_TRUE(ccuGot("4001 $ORHYX,13,2040_1187;XJ2040_1187:"));
+    QThread::msleep(1500);
+
+    // Logging on from the web page: 20 with the line padded to four digits.
+    EXPECT_EQ(program("corvane-sim", "page")->run(
+                  {"page", "COMMAND=DOLOG,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187"}),
+              0);
+    ASSERT_TRUE(ccuGot("4001 $ORHYX,20,2040_1187:0041,0"));
+
+    // A new line from the operator GUI: the next number.
+    EXPECT_EQ(program("corvane-sim", "gui")->run({"gui", "default,458,XJ2040_1187"}), 0);
+    ASSERT_TRUE(ccuGot("4001 $ORHYX,20,2040_1187:0042,0"));
+
+    // Pinging off through the operator GUI stops the sounder and ends the line.
+    EXPECT_EQ(program("corvane-sim", "gui")->run({"gui", "default,453,XJ2040_1187"}), 0);
+    ASSERT_TRUE(ccuGot("4001 $ORHYX,22,2040_1187:0"));
+
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
+    ccu->terminate();
+    ccu->finish();
+    EXPECT_EQ(QSettings(survey, QSettings::IniFormat).value("XJ2040_1187/CurrLine").toInt(), 43);
 }
 
 } // namespace
