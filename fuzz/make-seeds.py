@@ -212,6 +212,13 @@ def main():
             pages.append(b"\0" + b",".join(group))
     write("fuzz_page_elements", pages)
 
+    page_tests = (protocol + "PageRequestTest.cpp", "tests/pages/PageServiceTest.cpp", "tests/tools/SimPagesTest.cpp")
+    requests = [v for v in from_tests(*page_tests) if b"COMMAND" in v or b"ORHYX" in v]
+    write("fuzz_page_request", requests)
+    gui = [v for v in from_tests(*page_tests)
+           if b"450," in v or b"XJX" in v or b"COM" in v or b"PLL" in v or b"_" in v]
+    write("fuzz_gui_commands", gui)
+
     json = [v for v in from_tests("tests/db/Token*Test.cpp", sounders + "PuSoftwareCheckTest.cpp",
                                   "tests/platform/JsonReaderTest.cpp")
             if v[:1] in (b"{", b"[")]
