@@ -373,6 +373,11 @@ void CSurveyData::setSurveyLine(const QString &name, int line)
 void CSurveyData::setNumHeads(int heads)
 {
     m_numHeads = heads;
+    // Every main-window page stores its sounder's count: the file is written
+    // only when the count it holds differs, not once per page reply.
+    const QVariant stored = read(groupKey(sounder::NumHeads));
+    if (stored.isValid() && stored.toString() == QString::number(heads))
+        return;
     write(groupKey(sounder::NumHeads), heads);
     flush();
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Group = QStringLiteral("XJ2040_1187");
@@ -148,6 +150,19 @@ TEST_F(SurveyGroup, TheLineCounterWrapsAt10000AndEveryLoadTakesTheStoredOne)
     survey.setNumHeads(2);
     EXPECT_EQ(storedInGroup("Projection").toString(), QStringLiteral("UTM32N"));
     EXPECT_EQ(storedInGroup("NumHeads").toInt(), 2);
+
+    // Every main-window page stores the count: the same count again leaves
+    // the file alone (a write puts a new file in place), another is written.
+    const auto fileId = [this] {
+        struct stat info {};
+        ::stat(QFile::encodeName(settingsFile()).constData(), &info);
+        return info.st_ino;
+    };
+    const auto before = fileId();
+    survey.setNumHeads(2);
+    EXPECT_EQ(fileId(), before);
+    survey.setNumHeads(3);
+    EXPECT_EQ(storedInGroup("NumHeads").toInt(), 3);
 }
 
 } // namespace
