@@ -6,7 +6,7 @@
 //   corvane_relayload [--rate N] [--seconds S] [--to PORT[,PORT...]]
 //                     [--ids ID[,ID...]] [--listen PORT] [--pu-list-ms MS]
 //                     [--pu-list-port PORT] [--min-gap-us US] [--window N]
-//                     [--progress S]
+//                     [--progress S] [--page initial|request]
 //
 //   --rate N        datagrams a second (default 5000); 0 sends as fast as it
 //                   can, for the relay's throughput at saturation.
@@ -28,6 +28,14 @@
 //                   the sender taking the processor from it. 0 (default)
 //                   sends without waiting.
 //   --progress S    a line on stderr every S seconds (default never).
+//   --page KIND     the page request round trip instead of a relay: each
+//                   datagram is a page request (sentence 400) whose page
+//                   descriptor carries SEQ and SENT_NS, "initial" asking for
+//                   the sounder list (403), "request" for the main window of
+//                   the demo's sounder XJ2040_1187 (401; send the demo list
+//                   with --pu-list-ms first so that it is known); the
+//                   replies echo the descriptor. Listen at the web server's
+//                   port 4817 then.
 //
 // Prints one line of key=value pairs on stdout: sent, received, lost,
 // loss_pct, sent_rate and recv_rate (a second), p50_us, p99_us, max_us
@@ -47,6 +55,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,7 +68,7 @@
 namespace {
 
 constexpr std::size_t kBatch = 64;
-constexpr std::size_t kSentenceMax = 96;
+constexpr std::size_t kSentenceMax = 128;
 constexpr std::int64_t kNsPerSecond = 1000000000;
 // The receiver gives up waiting for stragglers after this much quiet, or this
 // long after the last send at the most.
@@ -79,6 +88,8 @@ struct Options
     std::int64_t minGapNs = 100000;
     std::uint64_t window = 0;
     double progress = 0;
+    // Empty: relayed sentences; else the page request round trip.
+    std::string page;
 };
 
 std::int64_t nowNs(clockid_t clock)
@@ -147,11 +158,15 @@ Options parse(int argc, char **argv)
             o.window = std::strtoull(v, nullptr, 10);
         else if (a == "--progress")
             o.progress = std::atof(v);
+        else if (a == "--page")
+            o.page = v;
         else
             usage(("unknown option " + a).c_str());
     }
     if (o.rate < 0 || o.seconds <= 0)
         usage("rate and seconds must be positive");
+    if (!o.page.empty() && o.page != "initial" && o.page != "request")
+        usage("--page takes initial or request");
     return o;
 }
 
@@ -188,10 +203,40 @@ bool parseSentence(const char *p, std::size_t n, int &id, std::uint64_t &seq, st
     return true;
 }
 
+// The page descriptor "B<SEQ>_<NS>" a page reply (401 or 403) echoes; false
+// for anything else.
+bool parsePageReply(const char *p, std::size_t n, int &id, std::uint64_t &seq, std::int64_t &ns)
+{
+    static const char key[] = ",PAGE_DESCRIPTOR=B";
+    const std::string_view text(p, n);
+    if (text.compare(0, 11, "$ORHYX,401,") != 0 && text.compare(0, 11, "$ORHYX,403,") != 0)
+        return false;
+    const std::size_t at = text.find(key);
+    if (at == std::string_view::npos)
+        return false;
+    std::size_t i = at + sizeof key - 1;
+    std::uint64_t numbers[2];
+    for (std::uint64_t &number : numbers) {
+        const std::size_t start = i;
+        number = 0;
+        while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 20)
+            number = number * 10 + std::uint64_t(p[i++] - '0');
+        if (i == start || i >= n)
+            return false;
+        ++i;
+    }
+    id = text[9] - '0' + 400;
+    seq = numbers[0];
+    ns = std::int64_t(numbers[1]);
+    return true;
+}
+
 class Receiver
 {
 public:
-    Receiver(const Options &o, std::size_t expected) : m_ids(o.ids)
+    Receiver(const Options &o, std::size_t expected)
+        : m_ids(o.page.empty() ? o.ids : std::vector<int>{o.page == "initial" ? 403 : 401})
+        , m_page(!o.page.empty())
     {
         m_seen.resize(std::max<std::size_t>(expected, 1024));
         m_latencies.reserve(expected);
@@ -312,7 +357,9 @@ private:
         std::uint64_t seq;
         std::int64_t sentNs;
         const char *bytes = static_cast<const char *>(message.msg_hdr.msg_iov->iov_base);
-        if (!parseSentence(bytes, message.msg_len, id, seq, sentNs)
+        const bool parsed = m_page ? parsePageReply(bytes, message.msg_len, id, seq, sentNs)
+                                   : parseSentence(bytes, message.msg_len, id, seq, sentNs);
+        if (!parsed
             || std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end() || seq >= (1ull << 31)) {
             ++m_other;
             return;
@@ -336,6 +383,7 @@ private:
     }
 
     std::vector<int> m_ids;
+    bool m_page = false;
     int m_fd = -1;
     std::thread m_thread;
     std::atomic<std::int64_t> m_lastSend{0};
@@ -383,8 +431,18 @@ public:
                 const std::uint64_t seq = m_sent + i;
                 const int id = m_options.ids[seq % m_options.ids.size()];
                 const sockaddr_in &to = m_targets[(seq / m_options.ids.size()) % m_targets.size()];
-                const int length = std::snprintf(m_texts[i], kSentenceMax, "$ORHYX,%d,%llu,%lld,BENCH,0.000,0.000\n\r",
-                                                 id, (unsigned long long)seq, (long long)stamp);
+                int length;
+                if (m_options.page == "initial")
+                    length = std::snprintf(m_texts[i], kSentenceMax, "$ORHYX,400,COMMAND=INITIAL,PAGE_DESCRIPTOR=B%llu_%lld",
+                                           (unsigned long long)seq, (long long)stamp);
+                else if (m_options.page == "request")
+                    length = std::snprintf(m_texts[i], kSentenceMax,
+                                           "$ORHYX,400,COMMAND=REQUEST,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187,"
+                                           "PAGE_DESCRIPTOR=B%llu_%lld",
+                                           (unsigned long long)seq, (long long)stamp);
+                else
+                    length = std::snprintf(m_texts[i], kSentenceMax, "$ORHYX,%d,%llu,%lld,BENCH,0.000,0.000\n\r", id,
+                                           (unsigned long long)seq, (long long)stamp);
                 vectors[i] = {m_texts[i], std::size_t(length)};
                 messages[i].msg_hdr.msg_name = const_cast<sockaddr_in *>(&to);
                 messages[i].msg_hdr.msg_namelen = sizeof to;

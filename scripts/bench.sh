@@ -7,6 +7,10 @@
 #   - token lookups in a cache of 500 tokens, unchanged and changed between
 #     lookups by another store;
 #   - detection of a list of 32 processing units, new (registered) and known;
+#   - the page request round trip (decode, queue, trigger, dispatch, reply):
+#     the web server's INITIAL (sounder list, 403) and REQUEST (main window,
+#     401) sent to 14814 and their replies received at 4817, paced and at
+#     saturation;
 #   - Corvane's resident memory after start and after the relay load.
 # Everything runs in network and process namespaces of its own (root needed),
 # on a fresh suite folder in which no CCU is installed, so that only the
@@ -17,6 +21,7 @@
 #   CORVANE_BUILD_DIR        the build folder (default build/)
 #   CORVANE_BENCH_SECONDS    seconds of load a relay row (default 5)
 #   CORVANE_BENCH_RATES      the paced rates (default "5000 20000 50000 100000")
+#   CORVANE_BENCH_PAGE_RATE  the paced rate of page requests (default 1000)
 #   CORVANE_BENCH_KEEP=1     keeps the work folder (logs) and says where
 # Nothing here is a test: the figures are printed with the goals beside them,
 # never asserted.
@@ -33,6 +38,9 @@ rates=${CORVANE_BENCH_RATES:-5000 20000 50000 100000}
 window=128
 saturation_rounds=5
 minimal_port=14815
+page_rate=${CORVANE_BENCH_PAGE_RATE:-1000}
+# Page requests on their way at the most at saturation: a browser's handful.
+page_window=16
 
 if [ "${1:-}" != --inside ]; then
   bench_configure
@@ -95,6 +103,20 @@ load --rate 1000 --seconds 1 --to 14814 >/dev/null
 result[debug,1000]=$(load --rate 1000 --seconds "$seconds" --to 14814)
 stop_pid "$corvane_pid"
 stop_pid "$minrelay_pid"
+
+progress "page requests, $page_rate a second and at saturation"
+start_corvane 0 "$work" || exit 1
+pids+=("$corvane_pid")
+web_port=4817
+# The demo's units (sent besides the first requests) make XJ2040_1187 known
+# for the main-window requests; the first requests count nowhere.
+load --page initial --rate 100 --seconds 2 --pu-list-ms 200 --listen "$web_port" >/dev/null
+load --page request --rate 100 --seconds 1 --listen "$web_port" >/dev/null
+result[page,initial]=$(load --page initial --rate "$page_rate" --seconds "$seconds" --listen "$web_port")
+result[page,request]=$(load --page request --rate "$page_rate" --seconds "$seconds" --listen "$web_port")
+result[page,initial,sat]=$(load --page initial --rate 0 --window "$page_window" --seconds "$seconds" --listen "$web_port")
+result[page,request,sat]=$(load --page request --rate 0 --window "$page_window" --seconds "$seconds" --listen "$web_port")
+stop_pid "$corvane_pid"
 
 store_csv=
 if [ -x "$build/bin/corvane_bench_store" ]; then
@@ -159,6 +181,14 @@ case " $rates " in *" 20000 "*) echo "  no loss at 20,000/s:           $(verdict
 case " $rates " in *" 50000 "*) echo "  at most 0.1 % lost at 50,000/s: $(verdict "$(loss_at 50000) <= 0.1")" ;; esac
 echo "  throughput >= 0.9 of minimal:  $(verdict "\"$ratio\" != \"?\" && $ratio >= 0.9")"
 echo "  -debug 255, no loss at 1,000/s: $(verdict "$(field loss_pct "${result[debug,1000]}") == 0")"
+echo
+echo "Page request round trip: request to 14814, reply at $web_port, $seconds s a row; latency from send to the reply's arrival"
+printf '%-18s %9s %10s %10s %8s %8s %9s %9s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+relay_row "INITIAL (403)" "$page_rate" "${result[page,initial]}"
+relay_row "REQUEST (401)" "$page_rate" "${result[page,request]}"
+relay_row "INITIAL (403)" "max/$page_window" "${result[page,initial,sat]}"
+relay_row "REQUEST (401)" "max/$page_window" "${result[page,request,sat]}"
+echo "  (max/N: as fast as replies come, at most N requests on their way)"
 echo
 echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the relay load ${rss_load} kB"
 echo
