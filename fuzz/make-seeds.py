@@ -251,6 +251,10 @@ def main():
         edge.append(edge_body(name, vessel, payload, topic))
     write("fuzz_edge", edge)
 
+    disk = [v for v in from_tests("tests/disk/*.cpp", "tests/platform/DriveMapTest.cpp")
+            if v.startswith(b"$ORHYX") or b"kB" in v or v.startswith(b"cpu") or b"tmpfs" in v]
+    write("fuzz_disk", disk)
+
     hub_tests = from_tests("tests/app/DatagramHub*Test.cpp")
     hub = [v for v in hub_tests if v[:1] == b"$" or v.startswith(b"ID_") or v.startswith(b"Running")]
     pu_lists = [v for v in hub_tests if v.startswith(b"$ORHYX,12,")]

@@ -84,9 +84,14 @@ fi
 # the sonar controller switches pinging on (10458): [ccu] shows 21, the unit
 # follows and its report releases the ping button ([web server] 401 with
 # "Ping ON" enabled); a new line begins every 15 s (21 again while the sounder
-# only pings; 20 with the next line number, zero-padded, once logging is
-# switched on by a page command). Forty seconds in, pinging goes off again
-# (10457, then 22).
+# only pings). Twenty seconds in, the web page switches logging on (page
+# command DOLOG): [ccu] shows 20 with the survey line, zero-padded, and every
+# new line from then on 20 with the next number; the operator GUI starts one
+# more line at once (command 458). Fifty seconds in, pinging goes off again
+# (10457, then 22), which ends the line in the survey store. The simulated web
+# server asked for the sounder list (INITIAL, [web server] "sounders, active
+# ...") and the active sounder's main window ("page MAIN_WINDOW ...") by
+# itself at start.
 control_db="$demo/Orvalen Marine/ohyx/ohyx.db"
 sqlite3 -batch -bail "$control_db" <<'SQL'
 UPDATE integer_values SET value = 15
@@ -99,7 +104,13 @@ control_demo() {
   for _ in $(seq 10); do sleep 1; done
   echo "demo: the sonar controller switches pinging on for XJ2040_1187 (10458)"
   "$bin/corvane-sim" send 14814 '$ORHYX,10458,XJ2040_1187\n\r'
-  for _ in $(seq 30); do sleep 1; done
+  for _ in $(seq 10); do sleep 1; done
+  echo "demo: the web page switches logging on for XJ2040_1187 (DOLOG)"
+  "$bin/corvane-sim" page 'COMMAND=DOLOG,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187' 2>/dev/null
+  for _ in $(seq 5); do sleep 1; done
+  echo "demo: the operator GUI starts a new line for XJ2040_1187 (458)"
+  "$bin/corvane-sim" gui 'default,458,XJ2040_1187' 2>/dev/null
+  for _ in $(seq 25); do sleep 1; done
   echo "demo: the sonar controller switches pinging off for XJ2040_1187 (10457)"
   "$bin/corvane-sim" send 14814 '$ORHYX,10457,XJ2040_1187\n\r'
 }
@@ -214,6 +225,17 @@ control_pid=$!
 ) &
 
 ( trap '' INT; remote_demo ) &
+
+# --- Resources ---------------------------------------------------------------
+# Corvane publishes memory and processor load as status items on port 4811
+# every 10 s; the demo shows one sample a minute as [resources]. The listener
+# is one of the demo's processes, so the stop above ends it.
+(
+  trap '' INT
+  "$bin/corvane-sim" listen 4811 2>/dev/null | awk '
+    /,MEM_AVAIL,/ { avail = $0 } /,MEM_USED,/ { used = $0 }
+    /,CPU_LOAD,/ { if (n++ % 6 == 0) { print "[resources] " avail; print "[resources] " used; print "[resources] " $0; fflush() } }'
+) &
 
 echo "demo: running; Ctrl+C ends it"
 wait "$corvane_pid" || true

@@ -10,9 +10,11 @@ namespace disk {
 
 namespace {
 
-// The text after "$ORHYX,<id>,".
-std::optional<QByteArray> body(const QByteArray &datagram)
+// The text after "$ORHYX,<id>,". A datagram is text: it ends at a zero byte.
+std::optional<QByteArray> body(const QByteArray &bytes)
 {
+    const int zero = bytes.indexOf('\0');
+    const QByteArray datagram = zero < 0 ? bytes : bytes.left(zero);
     const int first = datagram.indexOf(',');
     if (first < 0)
         return std::nullopt;

@@ -162,6 +162,7 @@ TEST(DiskTable, MovedRawRoot)
 
 TEST(DiskSentences, DiskUsageIsValidatedAndTheReportIsBuilt)
 {
+    static const char ZeroInside[] = "$ORHYX,753,1_2:\0eD:\\,RAW1,2,1,100,50,500,";
     using R = disk::tagDiskUsage::EResult;
     const struct
     {
@@ -180,6 +181,7 @@ TEST(DiskSentences, DiskUsageIsValidatedAndTheReportIsBuilt)
         {"$ORHYX,753,2040_1187:D:\\,RAW1,1,1,100,50.5,500", R::SyntaxError},
         {"$ORHYX,753,D:\\,RAW1,1,1,100,50.5,500,", R::SyntaxError},
         {"$ORHYX,753,2040_1187", R::SyntaxError},
+        {QByteArray(ZeroInside, sizeof ZeroInside - 1), R::SyntaxError}, // text ends at the zero
         {"$ORHYX,753", R::SyntaxError},
     };
     for (const auto &c : cases)

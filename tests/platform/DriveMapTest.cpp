@@ -69,3 +69,72 @@ TEST(DriveMap, FromEnvironmentFollowsTheVariable)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DriveMap, StatedTypesAndLabelsWinOverTheMounts)
+{
+    const CMessageCapture messages;
+    const CDriveMap drives = CDriveMap::fromText("D=/tmp,fixed,RAW1;E=/tmp,Remote;F=/tmp,floppy;G=/nonexistent");
+    EXPECT_EQ(drives.folderFor('D'), "/tmp");
+    EXPECT_EQ(drives.driveType('D'), EDriveType::Fixed);
+    EXPECT_EQ(drives.volumeLabel('d'), QString("RAW1"));
+    EXPECT_EQ(drives.driveType('E'), EDriveType::Remote);
+    // An unknown type is logged and read from the mount instead.
+    EXPECT_TRUE(messages.contains("F=/tmp,floppy"));
+    EXPECT_NE(drives.driveType('F'), EDriveType::NoRootDir);
+    EXPECT_EQ(drives.driveType('G'), EDriveType::NoRootDir);
+    EXPECT_FALSE(drives.volumeLabel('G'));
+    EXPECT_EQ(drives.driveType('H'), EDriveType::NoRootDir);
+    EXPECT_FALSE(drives.volumeLabel('H'));
+}
+
+TEST(DriveMap, MountTableAndTypes)
+{
+    const QByteArray table = "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                             "proc /proc proc rw 0 0\n"
+                             "tmpfs /mnt/raw\\040data tmpfs rw,size=65536k 0 0\n"
+                             "server:/export /mnt/nfs nfs4 rw 0 0\n"
+                             "//host/share /mnt/smb cifs rw 0 0\n"
+                             "/dev/sr0 /media/cd iso9660 ro 0 0\n"
+                             "/dev/sdb1 /media/usb vfat rw 0 0\n"
+                             "short line\n"
+                             "\n";
+    const std::vector<tagMountEntry> mounts = CDriveMap::parseMountTable(table);
+    ASSERT_EQ(mounts.size(), 7u);
+    EXPECT_EQ(mounts[2].mountPoint, "/mnt/raw data");
+
+    const struct
+    {
+        const char *folder;
+        const char *mountPoint;
+        EDriveType type; // with the block device not removable
+    } cases[] = {
+        {"/hyxdata/raw", "/", EDriveType::Fixed},
+        {"/mnt/raw data/hyxdata", "/mnt/raw data", EDriveType::RamDisk},
+        {"/mnt/raw datax", "/", EDriveType::Fixed},
+        {"/mnt/nfs", "/mnt/nfs", EDriveType::Remote},
+        {"/mnt/smb/a", "/mnt/smb", EDriveType::Remote},
+        {"/media/cd/x", "/media/cd", EDriveType::CdRom},
+    };
+    for (const auto &c : cases) {
+        const std::optional<tagMountEntry> m = CDriveMap::mountOf(mounts, c.folder);
+        ASSERT_TRUE(m) << c.folder;
+        EXPECT_EQ(m->mountPoint, c.mountPoint) << c.folder;
+        EXPECT_EQ(CDriveMap::typeOfMount(*m, false), c.type) << c.folder;
+    }
+    EXPECT_EQ(CDriveMap::typeOfMount(*CDriveMap::mountOf(mounts, "/media/usb"), true), EDriveType::Removable);
+    EXPECT_FALSE(CDriveMap::mountOf(mounts, "relative/path"));
+}
+
+TEST(DriveMap, FreeSpaceIsMeasured)
+{
+    const tagDriveSpace space = CDriveMap::freeSpace("/");
+    ASSERT_TRUE(space.ok);
+    EXPECT_GT(space.totalBytes, 0u);
+    EXPECT_LE(space.freeBytes, space.totalBytes);
+    EXPECT_FALSE(CDriveMap::freeSpace("/nonexistent/folder").ok);
+    EXPECT_FALSE(CDriveMap::freeSpace("").ok);
+}
+
+} // namespace

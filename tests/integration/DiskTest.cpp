@@ -1,0 +1,146 @@
+// Disk space as the real executive measures it: small tmpfs file systems in
+// the test's own mount namespace stand for the raw-data and grid drives. The
+// raw drive runs low (826 at the operator GUI), fills up while a sounder logs
+// (853, and the CCU is told to go on without logging), and gets room again.
+#include "integration/ExecutiveFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+namespace {
+
+using Disk = ExecutiveFixture;
+
+const QByteArray StartedUnit =
+    "IP=192.168.10.21~~PU_MODE=SINGLE~~NAME=XJ2040_1187~~TYPE=2040~~SYSTEM_ID=1187~~STARTED=1"
+    "~~DATA_MACST_IP=239.192.10.21~~DATA_MACST_PORT=6021~~SYSTEM_DESC=CPU: 2.3.1 build 114, Atr: RS_422, "
+    "System: Dual RX+Swath, SONARHEAD: TX_cnt: 1, TX: sn_4412 Shallow water;0.7deg, RX_cnt: 1, "
+    "RX: sn_5120;0.7deg, MULTIPORT: OFF\n";
+
+// Checks run every minute once space is short: a little more than two of them.
+constexpr int CheckWaitMs = 150000;
+
+int countLines(const CProgramRun &run, const QByteArray &part)
+{
+    int n = 0;
+    for (const QByteArray &line : run.lines())
+        n += line.contains(part);
+    return n;
+}
+
+bool mountTmpfs(const QString &folder, const char *options, unsigned long flags = 0)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mount("tmpfs", path.constData(), "tmpfs", flags, options) == 0)
+        return true;
+    ADD_FAILURE() << "mount " << path.constData() << " " << options << ": " << std::strerror(errno);
+    return false;
+}
+
+// Writes size bytes for real, so that tmpfs counts them as used.
+bool fill(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(1 << 20, 'x');
+    for (qint64 written = 0; written < size; written += block.size())
+        if (file.write(block) != block.size())
+            return false;
+    return true;
+}
+
+TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
+{
+    // 0.75 GB on the raw drive: below the 1 GB limit, above the 0.5 GB that
+    // stops logging. The grid drive has room.
+    const QString raw = m_folder.path() + "/rawdrive";
+    const QString grid = m_folder.path() + "/griddrive";
+    ASSERT_TRUE(QDir().mkpath(raw) && QDir().mkpath(grid));
+    ASSERT_TRUE(mountTmpfs(raw, "size=768m"));
+    ASSERT_TRUE(mountTmpfs(grid, "size=2g"));
+    ASSERT_TRUE(QDir().mkpath(raw + "/hyxdata/raw") && QDir().mkpath(grid + "/hyxdata/grids"));
+    m_environment.insert("CORVANE_DRIVE_MAP", "D=" + raw + ";E=" + grid);
+
+    const QString surveyInfo = m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini";
+    {
+        QFile file(surveyInfo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Common]\nRawDataRoot=D:/hyxdata/raw/\nGridDataRoot=E:/hyxdata/grids/\n");
+    }
+    sqliteColumn(databaseFile(), "UPDATE integer_values SET value = 1 WHERE id = (SELECT value_id FROM "
+                                 "token_value WHERE token = 'LOW_DISKSPACE_WARNING_LIMIT')");
+    const QString units = m_folder.path() + "/units.txt";
+    {
+        QFile file(units);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(StartedUnit);
+    }
+
+    auto gui = listen({"25035"}, "gui");
+    auto corvane = startExecutive();
+    // The check at start-up finds the raw drive low.
+    const auto alertSeen = [&](const QByteArray &part, int waitMs) {
+        return waitUntil([&] { return countLines(*gui, part) > 0; }, waitMs);
+    };
+    ASSERT_TRUE(alertSeen("Low disk space for raw data in D:/hyxdata/raw/: 0.", CProgramRun::generousMs))
+        << gui->out().toStdString() << corvane->err().toStdString();
+    EXPECT_EQ(countLines(*gui, "(827)"), 0);
+    EXPECT_EQ(countLines(*gui, "(853)"), 0);
+
+    // A sounder starts and logs (the sonar controller's R12).
+    auto ccu = program("corvane-sim", "ccu");
+    ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500", "--pu-status", "300"}));
+    ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
+                          CProgramRun::generousMs))
+        << ccu->out().toStdString();
+    QThread::msleep(1500);
+    send("14814", "$PXR12,XJX=2040,PLL= 3,COM=a test line*\\r\\n");
+    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,20,2040_1187:") > 0; }, CProgramRun::generousMs))
+        << ccu->out().toStdString() << corvane->err().toStdString();
+    const int pingOnly = countLines(*ccu, "4001 $ORHYX,21,2040_1187:");
+
+    // 400 MB of raw data leave 0.375 GB: the next check stops logging.
+    ASSERT_TRUE(fill(raw + "/hyxdata/raw/line0003.raw", 400LL << 20));
+    ASSERT_TRUE(alertSeen("Raw data disk full in D:/hyxdata/raw/: 0.4 GB left. Logging stopped.", CheckWaitMs))
+        << gui->out().toStdString() << corvane->err().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,21,2040_1187:") > pingOnly; },
+                          CProgramRun::generousMs))
+        << ccu->out().toStdString();
+    // 826 came first.
+    const QList<QByteArray> lines = gui->lines();
+    int first826 = -1, first853 = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (first826 < 0 && lines[i].contains("(826)"))
+            first826 = i;
+        if (first853 < 0 && lines[i].contains("(853)"))
+            first853 = i;
+    }
+    EXPECT_LT(first826, first853);
+    // The grid drive has room all along.
+    EXPECT_EQ(countLines(*gui, "(827)") + countLines(*gui, "(854)"), 0) << gui->out().toStdString();
+
+    // Room again: the raw data moved off and the drive grown. The next check
+    // sees both drives above the limit and raises nothing more.
+    ASSERT_TRUE(QFile::remove(raw + "/hyxdata/raw/line0003.raw"));
+    ASSERT_TRUE(mountTmpfs(raw, "size=2g", MS_REMOUNT));
+    ASSERT_TRUE(corvane->waitForErr("rawSpaceGb: 2.000000", CheckWaitMs)) << corvane->err().toStdString();
+    const int lowOrFull = countLines(*gui, "(826)") + countLines(*gui, "(853)");
+    QThread::msleep(1000);
+    EXPECT_EQ(countLines(*gui, "(826)") + countLines(*gui, "(853)"), lowOrFull) << gui->out().toStdString();
+
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
+    ccu->terminate();
+    ccu->finish();
+    ::umount2(QFile::encodeName(raw).constData(), MNT_DETACH);
+    ::umount2(QFile::encodeName(grid).constData(), MNT_DETACH);
+}
+
+} // namespace
