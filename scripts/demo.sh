@@ -226,5 +226,16 @@ control_pid=$!
 
 ( trap '' INT; remote_demo ) &
 
+# --- Resources ---------------------------------------------------------------
+# Corvane publishes memory and processor load as status items on port 4811
+# every 10 s; the demo shows one sample a minute as [resources]. The listener
+# is one of the demo's processes, so the stop above ends it.
+(
+  trap '' INT
+  "$bin/corvane-sim" listen 4811 2>/dev/null | awk '
+    /,MEM_AVAIL,/ { avail = $0 } /,MEM_USED,/ { used = $0 }
+    /,CPU_LOAD,/ { if (n++ % 6 == 0) { print "[resources] " avail; print "[resources] " used; print "[resources] " $0; fflush() } }'
+) &
+
 echo "demo: running; Ctrl+C ends it"
 wait "$corvane_pid" || true
