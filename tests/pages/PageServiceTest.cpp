@@ -4,10 +4,12 @@
 // numbered sentences. On a database made by scripts/make-suite-folder.sh,
 // every datagram into recording senders.
 #include "db/DbSuiteFolder.h"
+#include "support/MessageCapture.h"
 #include "support/RecordingSender.h"
 #include "support/StderrCapture.h"
 
 #include "db/CDBoperations.h"
+#include "db/CGetToken.h"
 #include "messages/MessageSystem.h"
 #include "pages/CGuiCommandDecoder.h"
 #include "pages/CHtmlInterfForParam.h"
@@ -16,6 +18,8 @@
 
 #include <QFile>
 #include <QSettings>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -66,6 +70,16 @@ protected:
     }
 
     int decode(const std::string &text) { return m_page->decodeDatagram(QByteArray::fromStdString(text), 0); }
+
+    // Sounders registered in the database, as the suite's set-up leaves them.
+    static void registerSounders(const char *values)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(dbFile().c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("INSERT INTO dds_parameters(id, soundertype, serialnumber) VALUES ") + values;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
 
     // Decodes and runs the queue as the hub does when the trigger comes back.
     int run(const std::string &text)
@@ -291,6 +305,69 @@ TEST_F(PageService, StatusSentencesOfTheGui)
     EXPECT_EQ(gui[0], "$ORHYX,451,470,XJ1810_5,x\n\r");
     EXPECT_EQ(gui[1].rfind("$ORHYX,451,486,", 0), 0u) << gui[1];
     EXPECT_EQ(gui[2].rfind("$ORHYX,451,483,", 0), 0u) << gui[2];
+}
+
+TEST_F(PageService, OperatorGuiCommandsThatActAtOnce)
+{
+    tagSESounderStat &started = addSounder(1810, 5);
+    tagSESounderStat &idle = addSounder(3020, 7, false);
+    ASSERT_TRUE(m_page->statusMap().selectActiveSounder(1810, 5));
+    const auto sentTo = [this](std::uint16_t port, const std::string &start) {
+        for (const auto &s : m_sender.sent())
+            if (s.port == port && s.bytes.rfind(start, 0) == 0)
+                return true;
+        return false;
+    };
+
+    // The selectable sounders, in the database's order: the started and the
+    // current one are left out, one the map does not hold is named by its numbers.
+    EXPECT_EQ(m_page->guiCommands().selectableSounders().toStdString(), "empty");
+    registerSounders("(901, 1810, 5), (902, 2040, 9), (903, 3020, 7)");
+    EXPECT_EQ(m_page->guiCommands().selectableSounders().toStdString(), "2040_9:XJ3020_7");
+    EXPECT_EQ(decode("$ORHYX,450,default,483"), 0);
+    EXPECT_TRUE(sentTo(25035, "$ORHYX,451,483,")) << "the list goes to the operator GUI";
+
+    // A start in logging-only mode: no processing unit starts it, so the
+    // executive tells itself (39) instead of relaying the start (13).
+    EXPECT_EQ(decode("$ORHYX,450,default,452,XJ3020_7,1"), 0);
+    EXPECT_TRUE(idle.logging_only_mode);
+    EXPECT_TRUE(sentTo(OwnPort, "$ORHYX,39,XJ3020_7,Sounder started,"));
+    EXPECT_TRUE(sentTo(14002, "$ORHYX,456,XJ3020_7,"));
+    EXPECT_FALSE(sentTo(14002, "$ORHYX,13,"));
+
+    // The modular model's variants name its type.
+    EXPECT_EQ(CGuiCommandDecoder::startTypeOf("2042M"), 2042);
+    EXPECT_EQ(CGuiCommandDecoder::startTypeOf("2042"), 2042);
+    EXPECT_EQ(CGuiCommandDecoder::startTypeOf("20421"), 2042);
+    EXPECT_EQ(CGuiCommandDecoder::startTypeOf("1810x"), 1810);
+
+    // Partitioned logging from the datagram's 16th character on.
+    EXPECT_EQ(decode("$ORHYX,450,default,487,ON"), 0);
+    EXPECT_EQ(CGetToken::instance().getTokValueInt("LOG_PARTITIONED"), 1);
+    EXPECT_EQ(decode("$ORHYX,450,default,487,OFF"), 0);
+    EXPECT_EQ(CGetToken::instance().getTokValueInt("LOG_PARTITIONED"), 0);
+
+    // Removal of a sounder: the database answers, the map forgets it and the
+    // operator GUI and the PU side hear of it; a zero serial removes nothing.
+    // Nothing of it is queued.
+    m_sender.clear();
+    const std::size_t queued = m_page->commandQueue().size();
+    {
+        CMessageCapture messages;
+        CStderrCapture quiet;
+        EXPECT_EQ(decode("$ORHYX,450,default,484,XJ3020_0"), 0);
+        EXPECT_EQ(m_page->statusMap().size(), 2u);
+        EXPECT_EQ(decode("$ORHYX,450,default,484,XJ3020_7"), 0);
+        // The sounder was never registered with its processes: its removal fails.
+        EXPECT_TRUE(messages.contains("284")) << messages.messages().join('\n').toStdString();
+        EXPECT_FALSE(messages.contains("283"));
+    }
+    EXPECT_EQ(m_page->statusMap().size(), 1u);
+    EXPECT_EQ(m_page->statusMap().findSounderIndex(3020, 7), -1);
+    EXPECT_EQ(m_page->commandQueue().size(), queued);
+    EXPECT_TRUE(sentTo(14002, "$ORHYX,23,XJ3020_7"));
+    EXPECT_TRUE(sentTo(25035, "$ORHYX,19,3020_7:"));
+    EXPECT_TRUE(started.started);
 }
 
 TEST_F(PageService, ControllerSentences)

@@ -160,11 +160,15 @@ TEST(ControllerSentence, Items)
     EXPECT_EQ(controllerSounderType("$PXR12,XJX=1810"), 1810);
     EXPECT_EQ(controllerSounderType("$PXR12,XJX=,"), 0);
     EXPECT_EQ(controllerSounderType("$PXR12,PLL=12,"), std::nullopt);
+    EXPECT_EQ(controllerSounderType("$PXR12,XJX=1810,XJX=3020,"), 1810);
+    EXPECT_EQ(controllerSounderType("$PXR12,XJX"), 0);
 
     EXPECT_EQ(controllerLineNumber("$PXR12,XJX=1,PLL = 12,"), "12");
     EXPECT_EQ(controllerLineNumber("$PXR12,XJX=1,PLL=12A,"), "");
     EXPECT_EQ(controllerLineNumber("$PXR12,XJX=1,PLL=12"), "");
     EXPECT_EQ(controllerLineNumber("$PXR12,XJX=1,"), "");
+    EXPECT_EQ(controllerLineNumber("$PXR12,PLL=7,PLL=8,"), "7");
+    EXPECT_EQ(controllerLineNumber("$PXR12,PLL,"), "");
 
     EXPECT_EQ(controllerVesselName("$PXR12,XJX=1,COM=PAR1 :Alpha;PAR2 :Beta;*"), "Alpha_Beta");
     EXPECT_EQ(controllerVesselName("$PXR12,COM=PAR2:Beta*"), "Beta");
@@ -176,6 +180,8 @@ TEST(ControllerSentence, Items)
     EXPECT_EQ(controllerVesselName("$PXR12,COM=PA*"), std::nullopt);
     EXPECT_EQ(controllerVesselName("$PXR12,COM=*"), std::nullopt);
     EXPECT_EQ(controllerVesselName("$PXR12,XJX=1"), std::nullopt);
+    EXPECT_EQ(controllerVesselName("$PXR12,COM=PAR1:A;PAR1:B;*,COM=PAR2:C*"), "A");
+    EXPECT_EQ(controllerVesselName("$PXR12,COM=PAR2:Beta"), std::nullopt);
 }
 
 } // namespace
