@@ -116,7 +116,8 @@ TEST_F(PageService, DecodingQueuesAndTriggersOnlyOnSuccess)
     m_sender.clear();
     EXPECT_EQ(decode("garbage"), 0);
     EXPECT_EQ(m_page->decodeDatagram("$ORHYX,41,x\n\r", 13), 0);
-    EXPECT_EQ(m_page->decodeDatagram(QByteArray("$ORHYX,350,\n\r\0COMMAND=OK", 27), 0), 0);
+    static const char withNul[] = "$ORHYX,350,\n\r\0COMMAND=OK";
+    EXPECT_EQ(m_page->decodeDatagram(QByteArray(withNul, int(sizeof withNul) - 1), 0), 0);
     EXPECT_EQ(m_page->commandQueue().size(), 2u);
     EXPECT_EQ(m_sender.sentTo(OwnPort), std::vector<std::string>(3, Trigger));
 
