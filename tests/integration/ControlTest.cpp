@@ -1,30 +1,16 @@
-// A sounder started, pinging on the line counter and stopped, as the real
-// executive does it between the simulated CCU with its processing unit, the
-// sonar controller's ping sentences and the web server.
+// A sounder started, pinging on the line counter, logging and stopped, as the
+// real executive does it between the simulated CCU with its processing unit,
+// the sonar controller's ping sentences, the web server's page commands and
+// the operator GUI.
 #include "integration/ExecutiveFixture.h"
+#include "integration/StartedUnit.h"
 
-#include <QFile>
 #include <QSettings>
 #include <QThread>
 
 namespace {
 
 using Control = ExecutiveFixture;
-
-// One unit that reports itself started, so the hub posts sentence 39 for it.
-const QByteArray StartedUnit =
-    "IP=192.168.10.21~~PU_MODE=SINGLE~~NAME=XJ2040_1187~~TYPE=2040~~SYSTEM_ID=1187~~STARTED=1"
-    "~~DATA_MACST_IP=239.192.10.21~~DATA_MACST_PORT=6021~~SYSTEM_DESC=CPU: 2.3.1 build 114, Atr: RS_422, "
-    "System: Dual RX+Swath, SONARHEAD: TX_cnt: 1, TX: sn_4412 Shallow water;0.7deg, RX_cnt: 1, "
-    "RX: sn_5120;0.7deg, MULTIPORT: OFF\n";
-
-int countLines(const CProgramRun &run, const QByteArray &start)
-{
-    int n = 0;
-    for (const QByteArray &line : run.lines())
-        n += line.startsWith(start);
-    return n;
-}
 
 bool anyLineContains(const CProgramRun &run, const QByteArray &part)
 {
@@ -40,11 +26,7 @@ TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
     sqliteColumn(databaseFile(), "UPDATE integer_values SET value = 1 WHERE id = (SELECT value_id FROM "
                                  "token_value WHERE token = 'MAIN_W_LINE_CNT_TIMEOUT')");
     const QString units = m_folder.path() + "/units.txt";
-    {
-        QFile file(units);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(StartedUnit);
-    }
+    ASSERT_TRUE(writeStartedUnit(units));
     auto web = listen({"4817"}, "web");
     auto corvane = startExecutive();
     auto ccu = program("corvane-sim", "ccu");
@@ -96,11 +78,7 @@ TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
 TEST_F(Control, LoggingSendsTheLineAndTheSurveyStoreKeepsTheNextOne)
 {
     const QString units = m_folder.path() + "/units.txt";
-    {
-        QFile file(units);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(StartedUnit);
-    }
+    ASSERT_TRUE(writeStartedUnit(units));
     const QString survey = m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini";
     {
         QSettings store(survey, QSettings::IniFormat);

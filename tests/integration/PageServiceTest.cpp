@@ -2,46 +2,29 @@
 // asks for the sounder list and pages and switches pinging, and a request the
 // executive cannot decode is traced with its message.
 #include "integration/ExecutiveFixture.h"
+#include "integration/StartedUnit.h"
 
 namespace {
 
 using PageService = ExecutiveFixture;
 
-const QByteArray StartedUnit =
-    "IP=192.168.10.21~~PU_MODE=SINGLE~~NAME=XJ2040_1187~~TYPE=2040~~SYSTEM_ID=1187~~STARTED=1"
-    "~~DATA_MACST_IP=239.192.10.21~~DATA_MACST_PORT=6021~~SYSTEM_DESC=CPU: 2.3.1 build 114, Atr: RS_422, "
-    "System: Dual RX+Swath, SONARHEAD: TX_cnt: 1, TX: sn_4412 Shallow water;0.7deg, RX_cnt: 1, "
-    "RX: sn_5120;0.7deg, MULTIPORT: OFF\n";
-
-bool hasLine(const CProgramRun &run, const QByteArray &start)
-{
-    for (const QByteArray &line : run.lines())
-        if (line.startsWith(start))
-            return true;
-    return false;
-}
-
 TEST_F(PageService, TheWebServerGetsListsAndPagesAndPingsASounder)
 {
     const QString units = m_folder.path() + "/units.txt";
-    {
-        QFile file(units);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(StartedUnit);
-    }
+    ASSERT_TRUE(writeStartedUnit(units));
     auto web = listen({"4817"}, "web");
     auto corvane = startExecutive({"-debug", "4"});
     auto ccu = program("corvane-sim", "ccu");
     ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500"}));
     ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return hasLine(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:"); },
+    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
                           CProgramRun::generousMs))
         << ccu->out().toStdString();
     const auto page = [&](const QString &request) {
         EXPECT_EQ(program("corvane-sim", "page")->run({"page", request}), 0) << request.toStdString();
     };
     const auto webGot = [&](const QByteArray &start) {
-        const bool ok = waitUntil([&] { return hasLine(*web, start); }, CProgramRun::generousMs);
+        const bool ok = waitUntil([&] { return countLines(*web, start) > 0; }, CProgramRun::generousMs);
         EXPECT_TRUE(ok) << start.toStdString() << "\n" << web->out().toStdString();
         return ok;
     };
@@ -60,7 +43,7 @@ TEST_F(PageService, TheWebServerGetsListsAndPagesAndPingsASounder)
 
     // DOPING reaches the CCU as a ping without logging.
     page("COMMAND=DOPING,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
-    EXPECT_TRUE(waitUntil([&] { return hasLine(*ccu, "4001 $ORHYX,21,2040_1187:9999,0"); }, CProgramRun::generousMs))
+    EXPECT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,21,2040_1187:9999,0") > 0; }, CProgramRun::generousMs))
         << ccu->out().toStdString();
 
     // A request the executive cannot decode is traced with its message.

@@ -3,74 +3,26 @@
 // counts when the interface ends, before its children are waited for. The
 // real page interface on a database made by scripts/make-suite-folder.sh, its
 // datagrams into a recording sender.
-#include "db/DbSuiteFolder.h"
-#include "support/RecordingSender.h"
-#include "support/StderrCapture.h"
+#include "PageInterfaceFixture.h"
 
-#include "db/CDBoperations.h"
 #include "db/CGetToken.h"
-#include "pages/CHtmlInterfForParam.h"
 #include "platform/DataFolders.h"
-#include "survey/CSurveyData.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-
-#include <memory>
 
 namespace {
 
-class PageInterfaceControl : public DbTest
+class PageInterfaceControl : public PageInterfaceFixture
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        QFile survey(CSurveyData::defaultFilePath());
-        ASSERT_TRUE(survey.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        survey.write("[Common]\nRawDataRoot=C:/hyxdata/raw/\n[XJ1810_5]\nCurrentSurvey=S1\nCurrLine=7\n");
-        survey.close();
-        m_db = std::make_unique<CDBoperations>("Corvane");
-        {
-            CStderrCapture quiet;
-            ASSERT_EQ(m_db->connect("OHYXDB", "hyxuser", "quenby5"), 0);
-        }
-        m_page = std::make_unique<CHtmlInterfForParam>(nullptr, 0, nullptr, 0, m_sender, *m_db);
-    }
-
-    void TearDown() override
-    {
-        m_page.reset();
-        m_db.reset();
-        setProcessActiveSounder({});
-    }
-
     // A started sounder, current and shown, so that the survey group is its.
     tagSESounderStat &addCurrentSounder()
     {
-        auto r = std::make_unique<tagSESounderStat>();
-        r->name = "XJ1810_5";
-        r->soundertype = 1810;
-        r->serialnumber = 5;
-        r->started = true;
-        tagSESounderStat &ref = *r;
-        m_page->statusMap().insert(std::move(r));
+        tagSESounderStat &r = addSounder(1810, 5);
         EXPECT_EQ(m_page->control().activateSounder(1810, 5, 1), 1);
-        return ref;
+        return r;
     }
-
-    int storedLine() const
-    {
-        return QSettings(CSurveyData::defaultFilePath(), QSettings::IniFormat).value("XJ1810_5/CurrLine").toInt();
-    }
-
-    RecordingSender m_sender;
-    std::unique_ptr<CDBoperations> m_db;
-    std::unique_ptr<CHtmlInterfForParam> m_page;
 };
 
 TEST_F(PageInterfaceControl, TimerCommandsRunThroughTheQueue)

@@ -3,25 +3,15 @@
 // what each command does when the queue runs, and the sonar controller's
 // numbered sentences. On a database made by scripts/make-suite-folder.sh,
 // every datagram into recording senders.
-#include "db/DbSuiteFolder.h"
+#include "PageInterfaceFixture.h"
 #include "support/MessageCapture.h"
-#include "support/RecordingSender.h"
-#include "support/StderrCapture.h"
 
-#include "db/CDBoperations.h"
 #include "db/CGetToken.h"
 #include "messages/MessageSystem.h"
 #include "pages/CGuiCommandDecoder.h"
-#include "pages/CHtmlInterfForParam.h"
 #include "pages/CPageDispatch.h"
-#include "survey/CSurveyData.h"
-
-#include <QFile>
-#include <QSettings>
 
 #include <sqlite3.h>
-
-#include <memory>
 
 namespace {
 
@@ -30,45 +20,9 @@ constexpr std::uint16_t OwnPort = 14814;
 constexpr std::uint16_t WebPort = 4817;
 constexpr std::uint16_t CcuPort = 4001;
 
-class PageService : public DbTest
+class PageService : public PageInterfaceFixture
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        QFile survey(CSurveyData::defaultFilePath());
-        ASSERT_TRUE(survey.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        survey.write("[Common]\nRawDataRoot=C:/hyxdata/raw/\n[XJ1810_5]\nCurrentSurvey=S1\nCurrLine=7\n");
-        survey.close();
-        m_db = std::make_unique<CDBoperations>("Corvane");
-        {
-            CStderrCapture quiet;
-            ASSERT_EQ(m_db->connect("OHYXDB", "hyxuser", "quenby5"), 0);
-        }
-        m_page = std::make_unique<CHtmlInterfForParam>(nullptr, 0, nullptr, 0, m_sender, *m_db, &m_web);
-    }
-
-    void TearDown() override
-    {
-        m_page.reset();
-        m_db.reset();
-        setProcessActiveSounder({});
-    }
-
-    tagSESounderStat &addSounder(int type, int serial, bool started = true)
-    {
-        auto r = std::make_unique<tagSESounderStat>();
-        r->name = ("XJ" + std::to_string(type) + "_" + std::to_string(serial)).c_str();
-        r->soundertype = type;
-        r->serialnumber = serial;
-        r->started = started;
-        tagSESounderStat &ref = *r;
-        m_page->statusMap().insert(std::move(r));
-        return ref;
-    }
-
     int decode(const std::string &text) { return m_page->decodeDatagram(QByteArray::fromStdString(text), 0); }
 
     // Sounders registered in the database, as the suite's set-up leaves them.
@@ -88,16 +42,6 @@ protected:
         EXPECT_EQ(code, 0) << text;
         return m_page->onProcessCmd();
     }
-
-    int storedLine() const
-    {
-        return QSettings(CSurveyData::defaultFilePath(), QSettings::IniFormat).value("XJ1810_5/CurrLine").toInt();
-    }
-
-    RecordingSender m_sender;
-    RecordingSender m_web;
-    std::unique_ptr<CDBoperations> m_db;
-    std::unique_ptr<CHtmlInterfForParam> m_page;
 };
 
 TEST_F(PageService, DecodingQueuesAndTriggersOnlyOnSuccess)
