@@ -179,6 +179,17 @@ sockaddr_in loopback(std::uint16_t port)
     return a;
 }
 
+// The decimal number at p[i] (at most 20 digits), i left on the character
+// after it; false without a digit or when nothing follows it.
+bool readNumber(const char *p, std::size_t n, std::size_t &i, std::uint64_t &number)
+{
+    const std::size_t start = i;
+    number = 0;
+    while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 20)
+        number = number * 10 + std::uint64_t(p[i++] - '0');
+    return i != start && i < n;
+}
+
 // Parses "$ORHYX,ID,SEQ,NS,..." into its numbers; false for anything else.
 bool parseSentence(const char *p, std::size_t n, int &id, std::uint64_t &seq, std::int64_t &ns)
 {
@@ -188,15 +199,9 @@ bool parseSentence(const char *p, std::size_t n, int &id, std::uint64_t &seq, st
         return false;
     std::size_t i = prefixLength;
     std::uint64_t numbers[3];
-    for (std::uint64_t &number : numbers) {
-        const std::size_t start = i;
-        number = 0;
-        while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 20)
-            number = number * 10 + std::uint64_t(p[i++] - '0');
-        if (i == start || i >= n || p[i] != ',')
+    for (std::uint64_t &number : numbers)
+        if (!readNumber(p, n, i, number) || p[i++] != ',')
             return false;
-        ++i;
-    }
     id = int(numbers[0]);
     seq = numbers[1];
     ns = std::int64_t(numbers[2]);
@@ -216,15 +221,9 @@ bool parsePageReply(const char *p, std::size_t n, int &id, std::uint64_t &seq, s
         return false;
     std::size_t i = at + sizeof key - 1;
     std::uint64_t numbers[2];
-    for (std::uint64_t &number : numbers) {
-        const std::size_t start = i;
-        number = 0;
-        while (i < n && p[i] >= '0' && p[i] <= '9' && i - start < 20)
-            number = number * 10 + std::uint64_t(p[i++] - '0');
-        if (i == start || i >= n)
+    for (std::uint64_t &number : numbers)
+        if (!readNumber(p, n, i, number) || p[i++] != (&number == numbers ? '_' : ','))
             return false;
-        ++i;
-    }
     id = text[9] - '0' + 400;
     seq = numbers[0];
     ns = std::int64_t(numbers[1]);
