@@ -107,7 +107,11 @@ void CDoDiskCheck::onDiskUsage(const QByteArray &request)
                QString::number(r.limit, 'f', 6), QString::number(r.free, 'f', 6), QString::number(r.total, 'f', 6)});
         return;
     }
-    m_table[r.root] = r;
+    // A sender that read our report writes the root with "/": still the same disk.
+    tagDiskStat &entry = m_table[tableRootFor(m_table, r.root)];
+    const QString key = entry.root.isEmpty() ? r.root : entry.root;
+    entry = r;
+    entry.root = key;
     if (const std::optional<int> full = handedOverFullCode(m_table, r, m_settings.baseLabel)) {
         tagDiskStat handed = r;
         handed.full = *full;

@@ -57,6 +57,16 @@ DiskTable refreshTable(const DiskTable &previous, const std::vector<tagDriveInfo
     return table;
 }
 
+QString tableRootFor(const DiskTable &table, const QString &root)
+{
+    const auto normal = [](QString text) { return text.replace(QLatin1Char('/'), QLatin1Char('\\')).toUpper(); };
+    const QString wanted = normal(root);
+    for (const auto &e : table)
+        if (normal(e.first) == wanted)
+            return e.first;
+    return root;
+}
+
 std::optional<int> handedOverFullCode(const DiskTable &table, const tagDiskStat &reported, const QString &baseLabel)
 {
     const auto anyFree = [&table](auto &&also) {

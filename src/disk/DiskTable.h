@@ -36,6 +36,11 @@ inline double gigabytes(std::uint64_t bytes)
 DiskTable refreshTable(const DiskTable &previous, const std::vector<tagDriveInfo> &drives,
                        const QString &baseLabel, double limitGb, const QString &fullDebugLabel);
 
+// The key under which the table holds a reported root: an entry for the
+// same drive written with the other separator or letter case, else the
+// root as reported.
+QString tableRootFor(const DiskTable &table, const QString &root);
+
 // The full code handed over for a valid reported disk (the table already
 // holds it), or absent when the combination is not handed over.
 std::optional<int> handedOverFullCode(const DiskTable &table, const tagDiskStat &reported, const QString &baseLabel);

@@ -288,6 +288,15 @@ EDriveType CDriveMap::typeOfMount(const tagMountEntry &mount, bool removable)
     return removable ? EDriveType::Removable : EDriveType::Fixed;
 }
 
+std::optional<tagMountEntry> CDriveMap::mountOfDrive(QChar upper, bool &missing) const
+{
+    const QString folder = folderFor(upper);
+    missing = !QFileInfo(folder).isDir();
+    if (missing)
+        return std::nullopt;
+    return currentMountOf(QFileInfo(folder).canonicalFilePath());
+}
+
 EDriveType CDriveMap::driveType(QChar letter) const
 {
     const QChar upper = letter.toUpper();
@@ -296,10 +305,10 @@ EDriveType CDriveMap::driveType(QChar letter) const
     const auto stated = m_stated.constFind(upper);
     if (stated != m_stated.constEnd() && stated->type)
         return *stated->type;
-    const QString folder = folderFor(upper);
-    if (!QFileInfo(folder).isDir())
+    bool missing = false;
+    const std::optional<tagMountEntry> mount = mountOfDrive(upper, missing);
+    if (missing)
         return EDriveType::NoRootDir;
-    const std::optional<tagMountEntry> mount = currentMountOf(QFileInfo(folder).canonicalFilePath());
     if (!mount)
         return EDriveType::Unknown;
     return typeOfMount(*mount, blockDeviceRemovable(mount->source));
@@ -313,10 +322,10 @@ std::optional<QString> CDriveMap::volumeLabel(QChar letter) const
     const auto stated = m_stated.constFind(upper);
     if (stated != m_stated.constEnd() && stated->label)
         return *stated->label;
-    const QString folder = folderFor(upper);
-    if (!QFileInfo(folder).isDir())
+    bool missing = false;
+    const std::optional<tagMountEntry> mount = mountOfDrive(upper, missing);
+    if (missing)
         return std::nullopt;
-    const std::optional<tagMountEntry> mount = currentMountOf(QFileInfo(folder).canonicalFilePath());
     if (!mount || !mount->source.startsWith(QLatin1String("/dev/")))
         return QString();
     const QString device = QFileInfo(mount->source).canonicalFilePath();

@@ -107,6 +107,8 @@ private:
     };
 
     void setDrive(QChar letter, const QString &folder);
+    // The mount that holds a mapped letter's folder; missing when the folder is not there.
+    std::optional<tagMountEntry> mountOfDrive(QChar upper, bool &missing) const;
 
     QMap<QChar, QString> m_folders;
     QMap<QChar, tagStated> m_stated;

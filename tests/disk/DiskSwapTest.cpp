@@ -271,6 +271,17 @@ TEST(DiskTask, NoFreeDiskAdjustsTheHandedOverCodeOnly)
     }
 }
 
+TEST(DiskTask, ARootWrittenWithSlashesIsTheSameDisk)
+{
+    SwapRig rig({drive("D:\\", "RAW1", 50), drive("E:\\", "RAW2", 300)});
+    rig.firstPass({"$ORHYX,753,1_2:d:/,RAW1,2,1,100,40,500,"});
+    const disk::DiskTable &table = rig.manager->task().table();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at("D:\\").state, 2);
+    EXPECT_EQ(table.at("D:\\").root, "D:\\");
+    EXPECT_DOUBLE_EQ(table.at("D:\\").free, 40.0);
+}
+
 TEST(DiskTask, ReportsQueueBoundAndUnknownRequests)
 {
     SwapRig rig({drive("D:\\", "RAW1", 50), drive("E:\\", "RAW2", 300)});

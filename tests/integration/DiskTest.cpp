@@ -14,8 +14,6 @@
 
 namespace {
 
-using Disk = ExecutiveFixture;
-
 const QByteArray StartedUnit =
     "IP=192.168.10.21~~PU_MODE=SINGLE~~NAME=XJ2040_1187~~TYPE=2040~~SYSTEM_ID=1187~~STARTED=1"
     "~~DATA_MACST_IP=239.192.10.21~~DATA_MACST_PORT=6021~~SYSTEM_DESC=CPU: 2.3.1 build 114, Atr: RS_422, "
@@ -42,6 +40,43 @@ bool mountTmpfs(const QString &folder, const char *options, unsigned long flags 
     return false;
 }
 
+// Two drives of the given tmpfs sizes in the test's folder, and the survey
+// settings' raw-data and grid roots.
+class Disk : public ExecutiveFixture
+{
+protected:
+    bool mountDrives(const char *firstSize, const char *secondSize)
+    {
+        m_first = m_folder.path() + "/drive1";
+        m_second = m_folder.path() + "/drive2";
+        return QDir().mkpath(m_first) && QDir().mkpath(m_second) && mountTmpfs(m_first, firstSize)
+               && mountTmpfs(m_second, secondSize);
+    }
+    void TearDown() override
+    {
+        for (const QString &drive : {m_first, m_second})
+            if (!drive.isEmpty())
+                ::umount2(QFile::encodeName(drive).constData(), MNT_DETACH);
+    }
+    QString surveyInfoPath() const { return m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini"; }
+    bool writeSurveyRoots(const QByteArray &raw, const QByteArray &grid)
+    {
+        QFile file(surveyInfoPath());
+        return file.open(QIODevice::WriteOnly)
+               && file.write("[Common]\nRawDataRoot=" + raw + "\nGridDataRoot=" + grid + "\n") > 0;
+    }
+    void setIntegerToken(const char *token, int value)
+    {
+        sqliteColumn(databaseFile(), QString("UPDATE integer_values SET value = %1 WHERE id = (SELECT value_id FROM "
+                                             "token_value WHERE token = '%2')")
+                                         .arg(value)
+                                         .arg(token));
+    }
+
+    QString m_first;
+    QString m_second;
+};
+
 // Writes size bytes for real, so that tmpfs counts them as used.
 bool fill(const QString &path, qint64 size)
 {
@@ -59,22 +94,13 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
 {
     // 0.75 GB on the raw drive: below the 1 GB limit, above the 0.5 GB that
     // stops logging. The grid drive has room.
-    const QString raw = m_folder.path() + "/rawdrive";
-    const QString grid = m_folder.path() + "/griddrive";
-    ASSERT_TRUE(QDir().mkpath(raw) && QDir().mkpath(grid));
-    ASSERT_TRUE(mountTmpfs(raw, "size=768m"));
-    ASSERT_TRUE(mountTmpfs(grid, "size=2g"));
+    ASSERT_TRUE(mountDrives("size=768m", "size=2g"));
+    const QString raw = m_first;
+    const QString grid = m_second;
     ASSERT_TRUE(QDir().mkpath(raw + "/hyxdata/raw") && QDir().mkpath(grid + "/hyxdata/grids"));
     m_environment.insert("CORVANE_DRIVE_MAP", "D=" + raw + ";E=" + grid);
-
-    const QString surveyInfo = m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini";
-    {
-        QFile file(surveyInfo);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Common]\nRawDataRoot=D:/hyxdata/raw/\nGridDataRoot=E:/hyxdata/grids/\n");
-    }
-    sqliteColumn(databaseFile(), "UPDATE integer_values SET value = 1 WHERE id = (SELECT value_id FROM "
-                                 "token_value WHERE token = 'LOW_DISKSPACE_WARNING_LIMIT')");
+    ASSERT_TRUE(writeSurveyRoots("D:/hyxdata/raw/", "E:/hyxdata/grids/"));
+    setIntegerToken("LOW_DISKSPACE_WARNING_LIMIT", 1);
     const QString units = m_folder.path() + "/units.txt";
     {
         QFile file(units);
@@ -139,8 +165,53 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     EXPECT_EQ(corvane->finish(), 0);
     ccu->terminate();
     ccu->finish();
-    ::umount2(QFile::encodeName(raw).constData(), MNT_DETACH);
-    ::umount2(QFile::encodeName(grid).constData(), MNT_DETACH);
+}
+
+TEST_F(Disk, WithDiskSwapTheTaskReportsTheDisksAndHandsDecisionsToTheGuiThread)
+{
+    // Two raw-data disks that say their labels; the raw-data root names a
+    // drive that is not there, so the start-up moves it to the free one.
+    ASSERT_TRUE(mountDrives("size=64m", "size=2g"));
+    m_environment.insert("CORVANE_DRIVE_MAP", "D=" + m_first + ",fixed,RAW1;E=" + m_second + ",fixed,RAW2");
+    ASSERT_TRUE(writeSurveyRoots("G:/hyxdata/raw/", "E:/hyxdata/grids/"));
+    setIntegerToken("DISK_SWAP_MANAGEMENT", 1);
+    setIntegerToken("LOW_DISKSPACE_WARNING_LIMIT", 1);
+
+    auto gui = listen({"25035"}, "gui");
+    auto web = listen({"4817"}, "web");
+    auto corvane = startExecutive();
+    const auto seen = [](const CProgramRun &run, const QByteArray &part) {
+        return waitUntil([&] { return countLines(run, part) > 0; }, CProgramRun::generousMs);
+    };
+
+    EXPECT_TRUE(seen(*gui, "Raw data logging moved to disk E:\\. (841)")) << gui->out().toStdString();
+    // The listener shows a backslash doubled.
+    EXPECT_TRUE(seen(*web, "$ORHYX,755,2,Raw data logging moved to disk E:\\\\. (841)")) << web->out().toStdString();
+    {
+        QFile file(surveyInfoPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("RawDataRoot=E:/hyxdata/raw/"));
+    }
+    // The task's first check, at once: D: is full at a 1 GB limit, E: free.
+    EXPECT_TRUE(seen(*web, "$ORHYX,754,2,D:/,RAW1,3,1,1.00,0.06,0.06,E:/,RAW2,3,0,1.00,2.00,2.00,"))
+        << web->out().toStdString();
+
+    // A sounder reports its raw disk nearly full; the task hands that over
+    // and the GUI thread announces the change to come.
+    send("14814", "$ORHYX,753,2040_1187:D:/,RAW1,2,1,1,0.05,0.06,\\n\\r");
+    EXPECT_TRUE(seen(*gui, "Raw data disk D:/ (RAW1) will be replaced at the next ping or line change. (833)"))
+        << gui->out().toStdString() << corvane->err().toStdString();
+    EXPECT_TRUE(seen(*web, "$ORHYX,755,2,Raw data disk D:/ (RAW1) will be replaced")) << web->out().toStdString();
+    // The disk reported as "D:/" is the table's "D:\\": one entry.
+    EXPECT_TRUE(seen(*web, "$ORHYX,754,2,D:/,RAW1,2,1,1.00,0.05,0.06,E:/,RAW2,3,0,")) << web->out().toStdString();
+
+    // A report with a limit of 0 is refused by the task with its own message list.
+    send("14814", "$ORHYX,753,2040_1187:D:/,RAW1,2,1,0,0.05,0.06,\\n\\r");
+    EXPECT_TRUE(seen(*gui, "Invalid raw data disk report: root D:/ label RAW1 state 2 full code 1 limit 0.0 GB"))
+        << gui->out().toStdString();
+
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0);
 }
 
 } // namespace
