@@ -144,6 +144,9 @@ std::string guiCommandSentence(std::string_view text)
 
 std::optional<std::string> readablePageReply(std::string_view datagram)
 {
+    // A reply without its bracketed list is something else under the id.
+    if (datagram.find('[') == npos)
+        return std::nullopt;
     if (datagram.substr(0, 11) == "$ORHYX,401,")
         return pageLines(datagram);
     if (datagram.substr(0, 11) == "$ORHYX,403,")

@@ -23,7 +23,8 @@ std::string guiCommandSentence(std::string_view text);
 // then its other pairs as key=value, values in quotes when they hold a
 // blank), or a 403 as "sounders, active TYPE_SERIAL:" and one line per
 // sounder "TYPE_SERIAL NAME" ("(none)" for an empty list). Lines after the
-// first are indented by two blanks. Absent for any other datagram.
+// first are indented by two blanks. Absent for any other datagram, a 401 or
+// 403 without its bracketed list included.
 std::optional<std::string> readablePageReply(std::string_view datagram);
 
 // Prints the readable form of a 401 or 403 after its datagram line, each
