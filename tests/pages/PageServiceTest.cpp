@@ -116,6 +116,24 @@ TEST_F(PageService, PageCommands)
     }
     EXPECT_EQ(m_page->dispatch().currentPageDescriptor(), "NO_SUCH_PAGE");
 
+    // Unknown pages of NEWVAL and OK are warned about, the real-time cleaning
+    // page is accepted silently; none of them fails the run.
+    {
+        CMessageCapture messages;
+        EXPECT_EQ(run("$ORHYX,400,COMMAND=NEWVAL,PAGE_DESCRIPTOR=ODD,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5[A=1]"), 0);
+        EXPECT_EQ(run("$ORHYX,400,COMMAND=OK,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+        EXPECT_EQ(messages.messages().filter("Unknown page descriptor received: ").size(), 2);
+        EXPECT_TRUE(messages.contains("Unknown page descriptor received: ODD"));
+        EXPECT_TRUE(messages.contains("Unknown page descriptor received: SURVEY"));
+    }
+    {
+        CMessageCapture messages;
+        EXPECT_EQ(run("$ORHYX,400,COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY_REAL_TIME_CLEANING,SOUNDER_TYPE=1810,"
+                      "SOUNDER_SERIAL=5[A=1]"),
+                  0);
+        EXPECT_FALSE(messages.contains("Unknown page descriptor"));
+    }
+
     // Accepted without a reply.
     for (const char *quiet : {"COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY_REAL_TIME_CLEANING,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5",
                               "COMMAND=CANCEL,PAGE_DESCRIPTOR=SURVEY", "COMMAND=ALERTVAL,PAGE_DESCRIPTOR=P[A=1]",
