@@ -38,15 +38,30 @@ CGuiCommandDecoder::CGuiCommandDecoder(CHtmlInterfForParam &page)
 {
 }
 
+namespace {
+
+// The portable variant's name without its family prefix.
+std::string portableVariant()
+{
+    return std::string(MODEL_NAMES_MODULAR_VARIANT[0]).substr(2);
+}
+
+// The start command's type text with the modular model's number (and the
+// four characters after it) read as the portable variant's name.
+std::string treatedTypeText(std::string typeText)
+{
+    const std::size_t at = typeText.find(std::to_string(MODEL_TYPE_MODULAR_VARIANT));
+    if (at != std::string::npos)
+        typeText.replace(at, 5, portableVariant());
+    return typeText;
+}
+
+} // namespace
+
 int CGuiCommandDecoder::startTypeOf(std::string typeText)
 {
-    const std::string number = std::to_string(MODEL_TYPE_MODULAR_VARIANT);
-    // The portable variant's name without its family prefix.
-    const std::string portable = std::string(MODEL_NAMES_MODULAR_VARIANT[0]).substr(2);
-    const std::size_t at = typeText.find(number);
-    if (at != std::string::npos)
-        typeText.replace(at, 5, portable);
-    if (typeText == portable)
+    typeText = treatedTypeText(std::move(typeText));
+    if (typeText == portableVariant())
         return MODEL_TYPE_MODULAR_VARIANT;
     return protocol::leadingNumber(typeText);
 }
@@ -199,17 +214,14 @@ void CGuiCommandDecoder::onStart(const std::vector<std::string> &fields, tagCmdS
     tagSESounderStat *r = m_page.statusMap().record(named->key);
     if (r)
         r->logging_only_mode = protocol::leadingNumber(field(fields, 5)) != 0;
-    const QString name = latin1(fields[4]);
-    relay(QStringLiteral("$ORHYX,456,").toStdString() + fields[4] + ",");
+    relay("$ORHYX,456," + fields[4] + ",");
     if (r && r->logging_only_mode) {
         // No processing unit starts the sounder: the executive tells itself.
-        if (!name.isEmpty())
+        if (!fields[4].empty())
             m_page.sendDatagramToHost(latin1(protocol::sounderStartedSentence(fields[4])), OwnInputPort);
     } else {
-        const std::optional<protocol::tagSounderNameParts> parts = protocol::sounderNameParts(fields[4]);
-        std::string typeText = parts->typeText;
-        if (const std::size_t at = typeText.find(std::to_string(MODEL_TYPE_MODULAR_VARIANT)); at != std::string::npos)
-            typeText.replace(at, 5, std::string(MODEL_NAMES_MODULAR_VARIANT[0]).substr(2));
+        // namedSounder parsed the name already.
+        const std::string typeText = treatedTypeText(protocol::sounderNameParts(fields[4])->typeText);
         relay("$ORHYX,13,XJ" + typeText + "_" + std::to_string(id.serialnumber) + "," + field(fields, 5) + "\n\r");
     }
 }
