@@ -333,6 +333,33 @@ TEST_F(PageService, OperatorGuiCommandsThatActAtOnce)
     EXPECT_TRUE(started.started);
 }
 
+TEST_F(PageService, AutoStartIsHandledAsTheOperatorGuisStart)
+{
+    ASSERT_EQ(CGetToken::instance().setToken("AUTOSTART_SOUNDERS", 1), 0);
+    {
+        CStderrCapture quiet;
+        m_page->onDetectedSounders(
+            "$ORHYX,12,IP=192.168.10.31~~PU_MODE=SINGLE~~NAME=XJ1830_305~~TYPE=1830~~SYSTEM_ID=305~~STARTED=0"
+            "~~DATA_MACST_IP=239.192.10.31~~DATA_MACST_PORT=0~~SYSTEM_DESC=CPU: 1.9.4, Atr: RS_422, System: Dual "
+            "TX+RX, SONARHEAD: SH_cnt: 2, SH: sn_2201 Deep water, SH: sn_2202 Deep water, MULTIPORT:OFF$$$\n\r",
+            true);
+    }
+    ASSERT_GE(m_page->statusMap().findSounderIndex(1830, 305), 0);
+    // Decoded at once: the start goes to the processing-unit side, and the
+    // queued start makes it pending when the queue runs.
+    bool relayed = false;
+    for (const auto &s : m_sender.sent())
+        relayed = relayed || (s.port == 14002 && s.bytes.rfind("$ORHYX,13,XJ1830_305,0", 0) == 0);
+    EXPECT_TRUE(relayed);
+    EXPECT_FALSE(m_page->dispatch().startPending());
+    EXPECT_EQ(m_page->onProcessCmd(), 0);
+    EXPECT_TRUE(m_page->dispatch().startPending());
+    EXPECT_EQ(m_page->dispatch().pendingStartType(), 1830);
+    EXPECT_TRUE(m_page->mainApp().startRequested());
+    // The token cache outlives the case.
+    CGetToken::instance().setToken("AUTOSTART_SOUNDERS", 0);
+}
+
 TEST_F(PageService, ControllerSentences)
 {
     tagSESounderStat &r = addSounder(1810, 5);
