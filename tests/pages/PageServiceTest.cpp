@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string Trigger = "$ORHYX,418,\n\r";
@@ -238,6 +240,53 @@ TEST_F(PageService, OperatorGuiSentences)
 
     // Unknown codes are queued and refused by the dispatch.
     EXPECT_EQ(run("$ORHYX,450,default,999,x"), 34);
+}
+
+TEST_F(PageService, OperatorGuiCommandsOfTheQueue)
+{
+    tagSESounderStat &r = addSounder(1810, 5);
+    addSounder(3020, 7);
+    ASSERT_TRUE(m_page->statusMap().selectActiveSounder(3020, 7));
+    const auto ccuGot = [this](const std::string &sentence) {
+        const std::vector<std::string> sent = m_sender.sentTo(CcuPort);
+        return std::find(sent.begin(), sent.end(), sentence) != sent.end();
+    };
+
+    // Activation names the sounder in any case; the check makes it current.
+    EXPECT_EQ(run("$ORHYX,450,default,451,XJ1810_5"), 0);
+    EXPECT_EQ(m_page->currentSounder(), (tagSEchosounderId{1810, 5}));
+    ASSERT_EQ(m_web.sentTo(WebPort).size(), 1u);
+    EXPECT_EQ(m_web.sentTo(WebPort)[0].rfind("$ORHYX,451,451,", 0), 0u) << m_web.sentTo(WebPort)[0];
+
+    // Settings of the current sounder, each its sentence to the CCU.
+    struct Setting
+    {
+        const char *command;
+        const char *sentence;
+    };
+    for (const Setting &c : {Setting{"465,XJ1810_5,1", "$ORHYX,61,1810_5:1\n\r"},
+                             Setting{"466,XJ1810_5,0", "$ORHYX,62,1810_5:0\n\r"},
+                             Setting{"481,XJ1810_5,2", "$ORHYX,762,1810_5:1\n\r"}}) {
+        m_sender.clear();
+        EXPECT_EQ(run(std::string("$ORHYX,450,default,") + c.command), 0) << c.command;
+        EXPECT_TRUE(ccuGot(c.sentence)) << c.command;
+    }
+
+    // Water-column logging toggles for a sounder that passes the check.
+    const bool wcol = r.wcol_logging;
+    EXPECT_EQ(run("$ORHYX,450,default,469,XJ1810_5"), 0);
+    EXPECT_NE(r.wcol_logging, wcol);
+
+    // A rescan asks the CCU for a new list.
+    m_sender.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,455,XJ1810_5"), 0);
+    EXPECT_TRUE(ccuGot("$ORHYX,23,\n\r"));
+    EXPECT_TRUE(m_page->detection().rescanPending());
+
+    // A refresh tells the operator GUI the main window again.
+    m_sender.clear();
+    EXPECT_EQ(run("$ORHYX,450,default,450"), 0);
+    EXPECT_FALSE(m_sender.sentTo(25035).empty());
 }
 
 TEST_F(PageService, AlertAnswersGoThroughTheQueue)
