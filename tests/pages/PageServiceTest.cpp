@@ -4,12 +4,15 @@
 // numbered sentences. On a database made by scripts/make-suite-folder.sh,
 // every datagram into recording senders.
 #include "PageInterfaceFixture.h"
+#include "support/EnvironmentGuard.h"
 #include "support/MessageCapture.h"
 
 #include "db/CGetToken.h"
 #include "messages/MessageSystem.h"
 #include "pages/CGuiCommandDecoder.h"
 #include "pages/CPageDispatch.h"
+
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -188,6 +191,28 @@ TEST_F(PageService, StartIsPendingOncePerModel)
     for (const auto &s : m_sender.sent())
         relayedStart = relayedStart || s.bytes.find("$ORHYX,13,XJ1810_5,0") != std::string::npos;
     EXPECT_TRUE(relayedStart);
+}
+
+TEST_F(PageService, AStartIsPendingOnlyWhileItsPingStatusDelayRuns)
+{
+    // No delay: the first update after the start ends it.
+    CEnvironmentGuard environment;
+    environment.set("DELAYPINGING", "0");
+    m_page.reset();
+    m_page = std::make_unique<CHtmlInterfForParam>(nullptr, 0, nullptr, 0, m_sender, *m_db, &m_web);
+    addSounder(1810, 5, false);
+
+    EXPECT_EQ(run("$ORHYX,400,COMMAND=DOSTART,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+    ASSERT_TRUE(m_page->dispatch().startPending());
+    const std::int64_t first = m_page->dispatch().pendingStartTimeMs();
+    QThread::msleep(5);
+    EXPECT_EQ(run("$ORHYX,450,default,450"), 0);
+    EXPECT_FALSE(m_page->dispatch().startPending());
+
+    // The next start of the same model is a start again, with its own time.
+    EXPECT_EQ(run("$ORHYX,400,COMMAND=DOSTART,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+    EXPECT_TRUE(m_page->dispatch().startPending());
+    EXPECT_GT(m_page->dispatch().pendingStartTimeMs(), first);
 }
 
 TEST_F(PageService, OperatorGuiSentences)
