@@ -4,7 +4,7 @@
 #include "pages/CGuiCommandDecoder.h"
 #include "pages/CPageDecoder.h"
 #include "pages/CPageDispatch.h"
-#include "pages/CSurveyPagesPending.h"
+#include "pages/survey/CSurveyPages.h"
 #include "pages/PageErrors.h"
 
 #include "db/CGetToken.h"

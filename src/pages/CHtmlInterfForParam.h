@@ -27,7 +27,7 @@ class CFxLogTrace;
 class CGuiCommandDecoder;
 class CPageDecoder;
 class CPageDispatch;
-class CSurveyPagesPending;
+class CSurveyPages;
 class CSurveyData;
 class IDatagramSender;
 
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<CSounderControl> m_control;
     CCommandQueue m_commands;
     tagCmdSpec m_currentCommand;
-    std::unique_ptr<CSurveyPagesPending> m_surveyPages;
+    std::unique_ptr<CSurveyPages> m_surveyPages;
     std::unique_ptr<CPageDispatch> m_dispatch;
     std::unique_ptr<CGuiCommandDecoder> m_guiCommands;
     std::unique_ptr<CPageDecoder> m_decoder;

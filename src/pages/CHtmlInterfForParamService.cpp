@@ -7,7 +7,10 @@
 #include "pages/CGuiCommandDecoder.h"
 #include "pages/CPageDecoder.h"
 #include "pages/CPageDispatch.h"
-#include "pages/CSurveyPagesPending.h"
+#include "pages/survey/CSurveyPages.h"
+
+#include "db/CDBoperations.h"
+#include "messages/MessageSystem.h"
 
 #include "platform/Clock.h"
 
@@ -23,8 +26,20 @@ const IClock &serviceClock()
 
 void CHtmlInterfForParam::buildPageService()
 {
-    m_surveyPages = std::make_unique<CSurveyPagesPending>(
-        [this](const tagCmdSpec &command) { m_dispatch->replyMainWindowPage(command); });
+    tagSurveyPageLinks links;
+    links.survey = m_survey.get();
+    links.queue = &m_commands;
+    links.reply = [this](const tagCmdSpec &command, const QString &elements) {
+        m_dispatch->sendPageReply(command, elements);
+    };
+    links.sendOwnInput = [this](const QString &sentence) { sendDatagramToHost(sentence, 14814); };
+    links.alert = [](int level, const QString &title, const QString &text) {
+        MessageSystem::instance().raiseAlert(level, title, text);
+    };
+    links.description = [this](const char *token) { return QString::fromStdString(m_db.getDescription(token)); };
+    links.currentSounderName = [this] { return currentSounderName(); };
+    links.drives = [] { return CDriveMap::fromEnvironment(); };
+    m_surveyPages = std::make_unique<CSurveyPages>(std::move(links));
     m_dispatch = std::make_unique<CPageDispatch>(*this, *m_surveyPages, serviceClock());
     m_dispatch->registerHandlers(m_commands);
     m_guiCommands = std::make_unique<CGuiCommandDecoder>(*this);

@@ -41,11 +41,12 @@ public:
     // Sentence 401 with the main-window page of the current sounder,
     // addressed with the record's page, type and serial.
     void replyMainWindowPage(const tagCmdSpec &command);
+    // Sentence 401 with the element list, addressed as the record; logged.
+    void sendPageReply(const tagCmdSpec &command, const QString &elements);
 
 private:
     // The sounder check: the named sounder becomes the current one.
     bool selectActiveSounder(const tagCmdSpec &command);
-    void sendPageReply(const tagCmdSpec &command, const QString &elements);
     void unknownPage(const tagCmdSpec &command);
 
     int onNewValue(const tagCmdSpec &command);

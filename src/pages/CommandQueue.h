@@ -26,6 +26,8 @@ public:
     void append(const tagCmdSpec &command) { m_queue.push_back(command); }
     bool empty() const { return m_queue.empty(); }
     std::size_t size() const { return m_queue.size(); }
+    // The front record without taking it; null when the queue is empty.
+    const tagCmdSpec *front() const { return m_queue.empty() ? nullptr : &m_queue.front(); }
     // The front record, taken out of the queue; absent when it is empty.
     std::optional<tagCmdSpec> takeFront();
 

@@ -90,9 +90,10 @@ TEST_F(PageService, PageCommands)
                               0),
                   0u)
             << reply;
-        EXPECT_NE(reply.find("MAIN_W_BUTT_START"), std::string::npos);
         EXPECT_EQ(reply.substr(reply.size() - 4), "}]\n\r");
     }
+    EXPECT_NE(replies[0].find("SURVEY_CONTINUE_SURVEY"), std::string::npos);
+    EXPECT_NE(replies[1].find("MAIN_W_BUTT_START"), std::string::npos);
     EXPECT_EQ(m_page->dispatch().currentPageDescriptor(), "SURVEY");
 
     // Any other page still gets the main window, and becomes current.
