@@ -440,6 +440,14 @@ Usage:
       The same for operator GUI commands: "$ORHYX,450," and the text, e.g.
       "default,454,XJ2040_1187" switches logging of that sounder.
 
+  corvane-sim json [--host H] [--wait MS] (get [ID] | post ID JSON)
+      A request of the newer web pages to the JSON settings port 4827:
+      "$ORHYX,GET,ID,0" (ID survey_settings by default) or
+      "$ORHYX,POST,ID,0,JSON" (ID survey_settings or custom_projection), e.g.
+      post survey_settings '{"name":"Demo 1"}'. Waits up to MS (default
+      3000) for the reply on port 14827 and prints it; ends with 1 when none
+      comes.
+
   corvane-sim send [--host H] PORT TEXT
       Sends TEXT as one datagram to H (default 127.0.0.1). The escapes \n, \r,
       \t, \\ and \xNN are decoded, so "$ORHYX,24,\n\r" can be typed; any other

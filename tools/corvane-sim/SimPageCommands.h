@@ -10,5 +10,7 @@ namespace sim {
 
 int runPage(const std::vector<std::string> &args);
 int runGui(const std::vector<std::string> &args);
+// "json": a JSON settings GET or POST to port 4827; the reply is printed.
+int runJson(const std::vector<std::string> &args);
 
 } // namespace sim

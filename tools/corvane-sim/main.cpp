@@ -55,6 +55,8 @@ int main(int argc, char **argv)
         return sim::runPage(args);
     if (command == "gui")
         return sim::runGui(args);
+    if (command == "json")
+        return sim::runJson(args);
 
     std::fprintf(stderr, "corvane-sim: %s\n\n%s",
                  command.empty() ? "no command given" : ("unknown command \"" + command + "\"").c_str(),
