@@ -143,6 +143,27 @@ remote_demo() {
   echo "demo remote: a sound-velocity profile is dropped into hyxdata/svp_abscoeff"
   printf '0.0 1500.2\n10.0 1499.8\n' > "$ProgramData/Orvalen Marine/hyxdata/svp_abscoeff/demo-cast.asvp"
 }
+# --- Survey pages ------------------------------------------------------------
+# Drive C: of the survey settings is a folder of the demo, so the survey's
+# folders are made there. Thirty-five seconds in, the web page starts a new
+# survey "Demo 1" for XJ2040_1187: [ccu] shows sentence 5
+# "$ORHYX,5,2040_1187:Demo 1", [web server] the survey page holding it (the
+# store keeps it as Demo_1); then the newer web pages' JSON interface (port
+# 4827) is asked for the survey settings and [json] prints its reply.
+mkdir -p "$demo/drive-c"
+export CORVANE_DRIVE_MAP="C=$demo/drive-c,fixed"
+survey_demo() {
+  local _
+  for _ in $(seq 35); do sleep 1; done
+  echo "demo survey: the web page starts the new survey \"Demo 1\" for XJ2040_1187"
+  "$bin/corvane-sim" page 'COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187[SURVEY_NEW_SURVEY_NAME=Demo+1&SURVEY_START_NEW_SURVEY=]' 2>/dev/null
+  sleep 2
+  echo "demo survey: the operator GUI makes XJ2040_1187 the active sounder (sentence 1)"
+  "$bin/corvane-sim" send 14814 '$ORHYX,1,2040_1187\n\r' 2>/dev/null
+  sleep 1
+  echo "demo survey: a JSON GET of the survey settings on port 4827"
+  "$bin/corvane-sim" json get 2>/dev/null | sed -u 's/^/[json] /'
+}
 # ------------------------------------------------------------------------------
 
 stop() {
@@ -225,6 +246,7 @@ control_pid=$!
 ) &
 
 ( trap '' INT; remote_demo ) &
+( trap '' INT; survey_demo ) &
 
 # --- Resources ---------------------------------------------------------------
 # Corvane publishes memory and processor load as status items on port 4811

@@ -10,16 +10,11 @@ using PageService = ExecutiveFixture;
 
 TEST_F(PageService, TheWebServerGetsListsAndPagesAndPingsASounder)
 {
-    const QString units = m_folder.path() + "/units.txt";
-    ASSERT_TRUE(writeStartedUnit(units));
     auto web = listen({"4817"}, "web");
     auto corvane = startExecutive({"-debug", "4"});
     auto ccu = program("corvane-sim", "ccu");
-    ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500"}));
-    ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
-                          CProgramRun::generousMs))
-        << ccu->out().toStdString();
+    ASSERT_TRUE(startCcuWithStartedUnit(*ccu, m_folder.path() + "/units.txt"))
+        << ccu->err().toStdString() << ccu->out().toStdString();
     const auto page = [&](const QString &request) {
         EXPECT_EQ(program("corvane-sim", "page")->run({"page", request}), 0) << request.toStdString();
     };

@@ -3,6 +3,7 @@
 // 39 for it), as the simulated CCU's --sounders file holds it, and the line
 // counts the cases read from a peer's output.
 #include "support/ProgramRun.h"
+#include "support/TestPrograms.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,4 +28,15 @@ inline int countLines(const CProgramRun &run, const QByteArray &start)
     for (const QByteArray &line : run.lines())
         n += line.startsWith(start);
     return n;
+}
+
+// The simulated CCU announcing the started unit every 500 ms from a --sounders
+// file at path, until the executive has confirmed the unit to it (13); false
+// when it did not come to that.
+inline bool startCcuWithStartedUnit(CProgramRun &ccu, const QString &path)
+{
+    return writeStartedUnit(path) && ccu.start({"ccu", "--sounders", path, "--interval", "500"})
+        && ccu.waitForErr("holding the CCU role")
+        && waitUntil([&] { return countLines(ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
+                     CProgramRun::generousMs);
 }

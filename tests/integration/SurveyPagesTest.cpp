@@ -21,16 +21,11 @@ TEST_F(SurveyPages, ASurveyStartedFromTheWebServerIsStoredAnnouncedAndReadAsJson
     const QString driveC = m_folder.path() + "/c";
     ASSERT_TRUE(QDir().mkpath(driveC));
     m_environment.insert("CORVANE_DRIVE_MAP", "C=" + driveC + ",fixed");
-    const QString units = m_folder.path() + "/units.txt";
-    ASSERT_TRUE(writeStartedUnit(units));
     auto web = listen({"4817"}, "web");
     auto corvane = startExecutive({"-debug", "4"});
     auto ccu = program("corvane-sim", "ccu");
-    ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500"}));
-    ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
-                          CProgramRun::generousMs))
-        << ccu->out().toStdString();
+    ASSERT_TRUE(startCcuWithStartedUnit(*ccu, m_folder.path() + "/units.txt"))
+        << ccu->err().toStdString() << ccu->out().toStdString();
     EXPECT_EQ(program("corvane-sim", "page")
                   ->run({"page", "COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187"
                                  "[SURVEY_NEW_SURVEY_NAME=Bay+North&SURVEY_START_NEW_SURVEY=]"}),
