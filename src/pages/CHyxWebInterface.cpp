@@ -118,10 +118,8 @@ void CHyxWebInterface::handlePost(const QString &id, const QByteArray &datagram)
     if (!unknown.isEmpty())
         qWarning().noquote() << "CHyxWebInterface::handlePost(): unknown keys ignored: " + unknown.join(QLatin1Char(','));
     // A survey name becomes a folder name.
-    const QString name = object->value(QLatin1String("name")).toString().trimmed();
-    if (error.isEmpty() && settings && object->contains(QLatin1String("name"))
-        && (name.isEmpty() || name.size() > CSurveyPages::SurveyNameMax))
-        error = QStringLiteral("Survey name refused: empty or longer than %1 characters").arg(CSurveyPages::SurveyNameMax);
+    if (error.isEmpty() && settings && object->contains(QLatin1String("name")))
+        error = CSurveyPages::surveyNameRefusal(object->value(QLatin1String("name")).toString());
     if (!error.isEmpty()) {
         qWarning().noquote() << "CHyxWebInterface::handlePost(): " + error;
         reply(QStringLiteral("GET"), id, false, error, *object);

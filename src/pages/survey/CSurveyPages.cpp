@@ -43,18 +43,20 @@ QString withoutControls(const QString &name)
     return out;
 }
 
-bool isUsableSurveyName(const QString &name)
-{
-    const QString trimmed = withoutControls(name).trimmed();
-    return !trimmed.isEmpty() && trimmed.size() <= CSurveyPages::SurveyNameMax;
-}
-
 } // namespace
 
 CSurveyPages::CSurveyPages(tagSurveyPageLinks links)
     : m_links(std::move(links))
     , m_browse(m_links.drives)
 {
+}
+
+QString CSurveyPages::surveyNameRefusal(const QString &name)
+{
+    const QString trimmed = withoutControls(name).trimmed();
+    if (!trimmed.isEmpty() && trimmed.size() <= SurveyNameMax)
+        return QString();
+    return QStringLiteral("Survey name refused: empty or longer than %1 characters").arg(SurveyNameMax);
 }
 
 QString CSurveyPages::surveyDefinedSentence(int soundertype, int serialnumber, const QString &name)
@@ -149,9 +151,9 @@ QString CSurveyPages::newSurveyToken(const tagCmdSpec &command)
 
 void CSurveyPages::onStartNewSurvey(const tagCmdSpec &command)
 {
-    if (!isUsableSurveyName(m_newSurveyName)) {
-        qWarning().noquote() << QStringLiteral("New survey refused: the name is empty or longer than %1 characters")
-                                    .arg(SurveyNameMax);
+    const QString refusal = surveyNameRefusal(m_newSurveyName);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "New survey: " + refusal;
         return;
     }
     CSurveyData &survey = *m_links.survey;
@@ -167,9 +169,9 @@ void CSurveyPages::onStartNewSurvey(const tagCmdSpec &command)
 void CSurveyPages::continueSurvey(const tagCmdSpec &command)
 {
     const QString chosen = textOf(command.value);
-    if (!isUsableSurveyName(chosen)) {
-        qWarning().noquote() << QStringLiteral("Continuing a survey refused: the name is empty or longer than %1 characters")
-                                    .arg(SurveyNameMax);
+    const QString refusal = surveyNameRefusal(chosen);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "Continue survey: " + refusal;
         return;
     }
     CSurveyData &survey = *m_links.survey;

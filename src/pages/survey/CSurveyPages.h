@@ -54,7 +54,10 @@ public:
     const QString &newSurveyProjection() const { return m_newSurveyProjection; }
     CSurveyBrowseDirectory &browseDirectory() { return m_browse; }
 
-    // Sentence 5: "$ORHYX,5,<type>_<serial>:<name>" and the line end.
+    // Why a survey name cannot be used (blank, or too long), empty when it can.
+    static QString surveyNameRefusal(const QString &name);
+    // Sentence 5: "$ORHYX,5,<type>_<serial>:<name>" and the line end; control
+    // characters of the name are left out.
     static QString surveyDefinedSentence(int soundertype, int serialnumber, const QString &name);
 
 private:
