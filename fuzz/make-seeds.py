@@ -224,6 +224,9 @@ def main():
             if v[:1] in (b"{", b"[")]
     write("fuzz_json", json)
 
+    json_settings = [v for v in from_tests("tests/pages/HyxWebInterfaceTest.cpp") if v.count(b",") >= 3]
+    write("fuzz_json_settings", json_settings)
+
     ini = [v for v in from_tests("tests/survey/*.cpp") if b"=" in v and (b"\n" in v or b"[" in v)]
     ini += [p.read_bytes() for p in sorted(ROOT.glob("data/**/*.ini"))]
     write("fuzz_ini", ini)
