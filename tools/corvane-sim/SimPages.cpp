@@ -31,9 +31,9 @@ std::string headerValue(std::string_view header, std::string_view name)
 }
 
 // The quoted key/value pairs of one element object or list item, in order.
-std::vector<std::pair<std::string, std::string>> quotedPairs(std::string_view text)
+ElementPairs quotedPairs(std::string_view text)
 {
-    std::vector<std::pair<std::string, std::string>> pairs;
+    ElementPairs pairs;
     std::size_t i = 0;
     while (true) {
         const std::size_t k1 = text.find('"', i);
@@ -53,12 +53,12 @@ std::string shown(const std::string &value)
     return escaped.find(' ') == std::string::npos && !escaped.empty() ? escaped : '"' + escaped + '"';
 }
 
-std::string elementLine(std::string_view object)
+std::string elementLine(const ElementPairs &element)
 {
     std::string kind = "element";
     std::string id;
     std::string rest;
-    for (const auto &[key, value] : quotedPairs(object)) {
+    for (const auto &[key, value] : element) {
         if (key == "type")
             kind = value;
         else if (key == "id")
@@ -81,19 +81,10 @@ std::string_view bodyOf(std::string_view datagram)
 
 std::string pageLines(std::string_view datagram)
 {
-    const std::string_view header = datagram.substr(0, datagram.find('['));
-    std::string out = "page " + headerValue(header, "PAGE_DESCRIPTOR") + " for " + headerValue(header, "SOUNDER_TYPE")
-        + "_" + headerValue(header, "SOUNDER_SERIAL") + ":";
-    const std::string_view body = bodyOf(datagram);
-    std::size_t i = 0;
-    while (true) {
-        const std::size_t open = body.find('{', i);
-        const std::size_t close = open == npos ? npos : body.find('}', open);
-        if (close == npos)
-            break;
-        out += "\n  " + elementLine(body.substr(open, close - open + 1));
-        i = close + 1;
-    }
+    std::string out = "page " + replyHeaderValue(datagram, "PAGE_DESCRIPTOR") + " for "
+        + replyHeaderValue(datagram, "SOUNDER_TYPE") + "_" + replyHeaderValue(datagram, "SOUNDER_SERIAL") + ":";
+    for (const ElementPairs &element : pageReplyElements(datagram))
+        out += "\n  " + elementLine(element);
     return out;
 }
 
@@ -102,19 +93,10 @@ std::string listLines(std::string_view datagram)
     const std::string_view header = datagram.substr(0, datagram.find('['));
     std::string out = "sounders, active " + headerValue(header, "SOUNDER_TYPE") + "_"
         + headerValue(header, "SOUNDER_SERIAL") + ":";
-    std::string type, serial;
-    bool any = false;
-    for (const auto &[key, value] : quotedPairs(bodyOf(datagram))) {
-        if (key == "sounder_type") {
-            type = value;
-        } else if (key == "sounder_serial") {
-            serial = value;
-        } else if (key == "sounder_name") {
-            out += "\n  " + escapeBytes(type) + "_" + escapeBytes(serial) + " " + escapeBytes(value);
-            any = true;
-        }
-    }
-    if (!any)
+    const std::vector<tagListedSounder> sounders = sounderListItems(datagram);
+    for (const tagListedSounder &sounder : sounders)
+        out += "\n  " + escapeBytes(sounder.type) + "_" + escapeBytes(sounder.serial) + " " + escapeBytes(sounder.name);
+    if (sounders.empty())
         out += "\n  (none)";
     return out;
 }
@@ -132,6 +114,53 @@ std::pair<std::string, std::string> activeOf(std::string_view datagram)
 
 } // namespace
 
+std::vector<ElementPairs> pageReplyElements(std::string_view datagram)
+{
+    std::vector<ElementPairs> elements;
+    const std::string_view body = bodyOf(datagram);
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t open = body.find('{', i);
+        const std::size_t close = open == npos ? npos : body.find('}', open);
+        if (close == npos)
+            break;
+        elements.push_back(quotedPairs(body.substr(open, close - open + 1)));
+        i = close + 1;
+    }
+    return elements;
+}
+
+std::vector<tagListedSounder> sounderListItems(std::string_view datagram)
+{
+    std::vector<tagListedSounder> sounders;
+    std::string type, serial;
+    for (const auto &[key, value] : quotedPairs(bodyOf(datagram))) {
+        if (key == "sounder_type")
+            type = value;
+        else if (key == "sounder_serial")
+            serial = value;
+        else if (key == "sounder_name")
+            sounders.push_back({type, serial, value});
+    }
+    return sounders;
+}
+
+PageReplyKind pageReplyKind(std::string_view datagram)
+{
+    if (datagram.find('[') == npos)
+        return PageReplyKind::None;
+    if (datagram.substr(0, 11) == "$ORHYX,401,")
+        return PageReplyKind::Page;
+    if (datagram.substr(0, 11) == "$ORHYX,403,")
+        return PageReplyKind::SounderList;
+    return PageReplyKind::None;
+}
+
+std::string replyHeaderValue(std::string_view datagram, std::string_view name)
+{
+    return headerValue(datagram.substr(0, datagram.find('[')), name);
+}
+
 std::string pageRequestSentence(std::string_view text)
 {
     return withPrefix("400", text);
@@ -144,13 +173,11 @@ std::string guiCommandSentence(std::string_view text)
 
 std::optional<std::string> readablePageReply(std::string_view datagram)
 {
-    // A reply without its bracketed list is something else under the id.
-    if (datagram.find('[') == npos)
-        return std::nullopt;
-    if (datagram.substr(0, 11) == "$ORHYX,401,")
-        return pageLines(datagram);
-    if (datagram.substr(0, 11) == "$ORHYX,403,")
-        return listLines(datagram);
+    switch (pageReplyKind(datagram)) {
+    case PageReplyKind::Page: return pageLines(datagram);
+    case PageReplyKind::SounderList: return listLines(datagram);
+    case PageReplyKind::None: break;
+    }
     return std::nullopt;
 }
 

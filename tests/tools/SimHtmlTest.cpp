@@ -1,0 +1,85 @@
+// The page's renderer: element lists and sounder lists as HTML, sentence
+// text only ever as text.
+#include "corvane-sim/SimHtml.h"
+
+#include "protocol/PageElements.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string page(const std::string &elements)
+{
+    return protocol::buildPageReply(-1, "MAIN_WINDOW", 2040, 1187, elements);
+}
+
+const std::string kOpen = R"(<div class="page" data-page="MAIN_WINDOW" data-type="2040" data-serial="1187">)";
+
+struct tagCase
+{
+    const char *name;
+    std::string elements;
+    std::string html; // between the page's opening and closing div
+};
+
+TEST(SimHtml, ElementListsRenderAsControlsWithTheirTextEscaped)
+{
+    const tagCase cases[] = {
+        { "button enabled and shown", protocol::encodeButton("START", "Start", "1", "1", "4", "", true),
+            R"(<div class="element" data-kind="button"><button type="button" data-id="START" data-status="4">Start</button></div>)" },
+        { "button disabled, hidden, message with markup",
+            protocol::encodeButton("PING", "Ping", "0", "0", "", "Busy & <waiting>", true),
+            R"(<div class="element" data-kind="button" hidden><button type="button" data-id="PING" data-status="" disabled>Ping</button><span class="msg">Busy &amp; &lt;waiting&gt;</span></div>)" },
+        { "caption holding a script tag", protocol::encodeCaption("C", "<script>alert(1)</script>", "1", "1", false),
+            R"(<div class="element" data-kind="caption"><span class="caption" data-id="C" data-status="">&lt;script&gt;alert(1)&lt;/script&gt;</span></div>)" },
+        { "checkbox checked", protocol::encodeCheckbox("LOG", "Log", "1", "1", "1", "", "", false),
+            R"(<div class="element" data-kind="checkbox"><label><input type="checkbox" data-id="LOG" data-status="" checked> Log</label></div>)" },
+        { "checkbox unchecked and disabled", protocol::encodeCheckbox("LOG", "Log", "0", "1", "0", "", "", false),
+            R"(<div class="element" data-kind="checkbox"><label><input type="checkbox" data-id="LOG" data-status="" disabled> Log</label></div>)" },
+        { "select with markup and 8-bit options",
+            protocol::encodeSelect(
+                "P", "Projections", "1", "1", "UTM32,<b>x</b>,\xC6r\xF8", "\xC6r\xF8", "", "", false),
+            R"(<div class="element" data-kind="select"><label>Projections <select data-id="P" data-status="1"><option value="UTM32">UTM32</option><option value="&lt;b&gt;x&lt;/b&gt;">&lt;b&gt;x&lt;/b&gt;</option><option value="&#198;r&#248;" selected>&#198;r&#248;</option></select></label></div>)" },
+        { "text value breaking out of its attribute",
+            protocol::encodeText("NAME", "Survey \xE9t\xE9", "1", "1", "' onfocus='alert(1)' x=", "", "", false),
+            R"(<div class="element" data-kind="text"><label>Survey &#233;t&#233; <input type="text" data-id="NAME" data-status="" value="&#39; onfocus=&#39;alert(1)&#39; x="></label></div>)" },
+        { "double quote in a label misaligns the pairs: no kind, left out",
+            R"({"id":"T","label":"a" onclick="x","enabled":"1","show":"1","type":"text","value":"v"})", "" },
+        { "pairs smuggled in by a label: the first of a key counts, all are text",
+            R"({"id":"T","label":"a","type":"caption","label":"<b>","msg":"<b onclick=x>"})",
+            R"(<div class="element" data-kind="caption"><span class="caption" data-id="T" data-status="">a</span><span class="msg">&lt;b onclick=x&gt;</span></div>)" },
+        { "control bytes",
+            protocol::encodeCaption("C",
+                "a\x01"
+                "b\x7f"
+                "c\td",
+                "1", "1", false),
+            "<div class=\"element\" data-kind=\"caption\"><span class=\"caption\" "
+            "data-id=\"C\" data-status=\"\">"
+            "a&#xFFFD;b&#xFFFD;c\td</span></div>" },
+        { "unknown kind left out", R"({"id":"X","label":"<i>","type":"iframe"})", "" },
+        { "list cut mid-object keeps the whole ones",
+            protocol::encodeButton("A", "A", "1", "1", "", "", true) + R"({"id":"B","label":"<scr)",
+            R"(<div class="element" data-kind="button"><button type="button" data-id="A" data-status="">A</button></div>)" },
+    };
+    for (const tagCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sim::pageReplyHtml(page(c.elements)), kOpen + c.html + "</div>");
+    }
+}
+
+TEST(SimHtml, SounderListsAndOtherDatagrams)
+{
+    EXPECT_EQ(sim::pageReplyHtml(protocol::buildSounderListReply(-1, "", 2040, 1187,
+                  { { 2040, 1187, "XJ2040_1187" }, { 3020, 7, "<img src=x onerror=alert(1)>\xB0" } })),
+        R"(<div class="sounders"><button type="button" class="sounder active" data-type="2040" data-serial="1187">XJ2040_1187</button>)"
+        R"(<button type="button" class="sounder" data-type="3020" data-serial="7">&lt;img src=x onerror=alert(1)&gt;&#176;</button></div>)");
+    EXPECT_EQ(sim::pageReplyHtml(protocol::buildSounderListReply(-1, "", 0, 0, {})), R"(<div class="sounders"></div>)");
+    // A cut header keeps only what it says.
+    EXPECT_EQ(sim::pageReplyHtml("$ORHYX,401,PAGE_DESCRIPTOR=\"><x[{\"id\":\"A\",\"lab"),
+        R"(<div class="page" data-page="&quot;&gt;&lt;x" data-type="" data-serial=""></div>)");
+    EXPECT_EQ(sim::pageReplyHtml("$ORHYX,470,[x]"), std::nullopt);
+    EXPECT_EQ(sim::pageReplyHtml("$ORHYX,401,no list"), std::nullopt);
+}
+
+} // namespace
