@@ -30,7 +30,7 @@ std::string shown(std::string_view bytes)
 
 } // namespace
 
-std::optional<std::string> readableAlert(std::string_view datagram)
+std::optional<tagShownAlert> alertOf(std::string_view datagram)
 {
     const std::string_view trimmed = protocol::trimBlanks(datagram);
     if (protocol::sentenceId(trimmed) != protocol::kAlertSentenceId)
@@ -38,14 +38,23 @@ std::optional<std::string> readableAlert(std::string_view datagram)
     const std::vector<std::string> fields = protocol::splitFields(trimmed);
     if (fields.size() < 7)
         return std::nullopt;
+    tagShownAlert alert{fields[2], fields[4], fields[5], fields[6], false};
     // A comma in the text made more fields: they are all the text.
-    std::string text = fields[6];
     for (std::size_t i = 7; i < fields.size(); ++i)
-        text += ',' + fields[i];
+        alert.text += ',' + fields[i];
     const auto level = protocol::alertFieldsOf(trimmed);
-    std::string line = "alert level " + shown(fields[4]) + " \"" + shown(fields[5]) + "\": " + shown(text) + " [id "
-        + shown(fields[2]);
-    if (level && protocol::alertAwaitsAnswer(level->level))
+    alert.answerable = level && protocol::alertAwaitsAnswer(level->level);
+    return alert;
+}
+
+std::optional<std::string> readableAlert(std::string_view datagram)
+{
+    const std::optional<tagShownAlert> alert = alertOf(datagram);
+    if (!alert)
+        return std::nullopt;
+    std::string line = "alert level " + shown(alert->level) + " \"" + shown(alert->title) + "\": " + shown(alert->text)
+        + " [id " + shown(alert->id);
+    if (alert->answerable)
         line += ", answerable";
     return line + "]";
 }

@@ -16,6 +16,18 @@ namespace sim {
 // UTF-8, control bytes escaped. Absent for any other datagram.
 std::optional<std::string> readableAlert(std::string_view datagram);
 
+// A 470's fields as they came: id, level, title and text (a text a comma cut
+// into more fields joined again), and whether the level waits for an answer.
+struct tagShownAlert
+{
+    std::string id;
+    std::string level;
+    std::string title;
+    std::string text;
+    bool answerable = false;
+};
+std::optional<tagShownAlert> alertOf(std::string_view datagram);
+
 // "$ORHYX,450,VESSEL,463,id=ID,answer=A,disable=D\n\r".
 std::string alertAnswerSentence(const std::string &vessel, const std::string &id, int answer, bool disable);
 

@@ -1,8 +1,11 @@
 #include "corvane-sim/SimHtml.h"
 
+#include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimPages.h"
 
+#include <cctype>
 #include <map>
+#include <vector>
 
 namespace sim {
 
@@ -102,7 +105,134 @@ std::string sounderListHtml(std::string_view datagram)
     return out + "</div>";
 }
 
+std::vector<std::string_view> tabFields(std::string_view message)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = message.find('\t', start);
+        fields.push_back(message.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return fields;
+        start = end + 1;
+    }
+}
+
+// A page or element name goes into the request as it is, so it may hold
+// nothing the request's layout reads as a boundary.
+bool isName(std::string_view text)
+{
+    return !text.empty() && text.size() <= 50 && text.find_first_of(",[]&=% \t\r\n") == std::string_view::npos;
+}
+
+bool isNumber(std::string_view text)
+{
+    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// UTF-8 from the browser as the suite's Latin-1; a character beyond Latin-1
+// or a broken sequence becomes '?'.
+std::string latin1Of(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out += utf8[i];
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()
+            && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            out += static_cast<char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            out += '?';
+            while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
+                ++i;
+        }
+    }
+    return out;
+}
+
+// The value as the suite's form encoding carries it: a blank as '+', a ','
+// as "%2C"; the executive decodes nothing else. A value it could not get back
+// whole is refused rather than sent changed: one holding '&' (the next pair),
+// ']' (the list's end), a '+' (a blank once decoded; the user projection's own
+// '+' excepted, which the executive keeps), a "%2C" of its own or a control
+// byte.
+std::optional<std::string> formValue(std::string_view token, std::string_view latin1)
+{
+    std::string upper(latin1);
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (latin1.find_first_of("&]") != std::string_view::npos || upper.find("%2C") != std::string::npos
+        || (latin1.find('+') != std::string_view::npos && token != "SURVEY_TEMPLATE_USERPROJ"))
+        return std::nullopt;
+    std::string out;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127)
+            return std::nullopt;
+        if (c == ' ')
+            out += '+';
+        else if (c == ',')
+            out += "%2C";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string pageRequest(std::string_view command, std::string_view page, std::string_view type, std::string_view serial)
+{
+    return pageRequestSentence("COMMAND=" + std::string(command) + ",PAGE_DESCRIPTOR=" + std::string(page)
+        + ",SOUNDER_TYPE=" + std::string(type) + ",SOUNDER_SERIAL=" + std::string(serial));
+}
+
 } // namespace
+
+std::optional<std::string> alertHtml(std::string_view datagram)
+{
+    const std::optional<tagShownAlert> alert = alertOf(datagram);
+    if (!alert)
+        return std::nullopt;
+    std::string out = "<div class=\"alert\"" + attribute("data-id", alert->id) + attribute("data-level", alert->level)
+        + "><p class=\"title\">" + htmlText(alert->title) + "</p><p class=\"text\">" + htmlText(alert->text) + "</p>";
+    if (alert->answerable)
+        out += "<button type=\"button\" data-answer=\"1\">Yes</button><button type=\"button\" data-answer=\"0\">"
+               "No</button><label><input type=\"checkbox\" class=\"disable\"> do not show again</label>";
+    return out + "</div>";
+}
+
+std::optional<std::string> browserActionSentence(std::string_view message)
+{
+    const std::vector<std::string_view> f = tabFields(message);
+    const std::string_view verb = f[0];
+    if (verb == "sounders" && f.size() == 1)
+        return pageRequestSentence("COMMAND=INITIAL");
+    if (verb == "answer" && f.size() == 4) {
+        if (!isName(f[1]) || (f[2] != "0" && f[2] != "1") || (f[3] != "0" && f[3] != "1"))
+            return std::nullopt;
+        return alertAnswerSentence("default", std::string(f[1]), f[2] == "1" ? 1 : 0, f[3] == "1");
+    }
+    if (f.size() < 4 || !isName(f[1]) || !isNumber(f[2]) || !isNumber(f[3]))
+        return std::nullopt;
+    if (verb == "open" && f.size() == 4)
+        return pageRequest("REQUEST", f[1], f[2], f[3]);
+    if (verb == "click" && f.size() == 5 && isName(f[4])) {
+        static const std::map<std::string_view, std::string_view> mainWindowCommands
+            = {{"MAIN_W_BUTT_START", "DOSTART"}, {"MAIN_W_BUTT_PING", "DOPING"}, {"MAIN_W_BUTT_LOG", "DOLOG"}};
+        const auto command = mainWindowCommands.find(f[4]);
+        if (command != mainWindowCommands.end())
+            return pageRequest(command->second, f[1], f[2], f[3]);
+        return pageRequest("NEWVAL", f[1], f[2], f[3]) + "[" + std::string(f[4]) + "=1]";
+    }
+    if (verb == "set" && f.size() == 6 && isName(f[4])) {
+        const std::optional<std::string> value = formValue(f[4], latin1Of(f[5]));
+        if (!value)
+            return std::nullopt;
+        return pageRequest("NEWVAL", f[1], f[2], f[3]) + "[" + std::string(f[4]) + "=" + *value + "]";
+    }
+    return std::nullopt;
+}
 
 std::string htmlText(std::string_view latin1)
 {
@@ -141,9 +271,12 @@ std::string htmlText(std::string_view latin1)
 std::optional<std::string> pageReplyHtml(std::string_view datagram)
 {
     switch (pageReplyKind(datagram)) {
-    case PageReplyKind::Page: return pageHtml(datagram);
-    case PageReplyKind::SounderList: return sounderListHtml(datagram);
-    case PageReplyKind::None: break;
+    case PageReplyKind::Page:
+        return pageHtml(datagram);
+    case PageReplyKind::SounderList:
+        return sounderListHtml(datagram);
+    case PageReplyKind::None:
+        break;
     }
     return std::nullopt;
 }

@@ -28,4 +28,25 @@ std::string htmlText(std::string_view latin1);
 // data-serial), the active one marked. Absent for any other datagram.
 std::optional<std::string> pageReplyHtml(std::string_view datagram);
 
+// A 470 as a pop-up: <div class="alert" data-id data-level> with its title
+// and text and, when the level waits for an answer, the buttons "Yes"
+// (data-answer 1) and "No" (data-answer 0) and a "do not show again" check
+// box. Absent for any other datagram or a 470 with fewer than 7 fields.
+std::optional<std::string> alertHtml(std::string_view datagram);
+
+// What a browser asks for, one WebSocket text message of tab-separated
+// fields, as the sentence to send to the executive:
+//   "sounders"                          -> 400 COMMAND=INITIAL
+//   "open PAGE TYPE SERIAL"             -> 400 COMMAND=REQUEST for the page
+//   "click PAGE TYPE SERIAL ID"         -> 400 DOSTART, DOPING or DOLOG for the
+//                                          main window's START, PING and LOG
+//                                          buttons, else NEWVAL [ID=1]
+//   "set PAGE TYPE SERIAL ID VALUE"     -> 400 COMMAND=NEWVAL [ID=VALUE]
+//   "answer ID ANSWER DISABLE"          -> 450 command 463
+// The value's UTF-8 goes out as the suite's Latin-1, in the form encoding the
+// executive reads (blank '+', ',' "%2C"). Absent for anything else: a page or
+// id holding a separator, a type or serial not 1 to 5 digits, an answer not 0
+// or 1, a value the executive could not read back as typed.
+std::optional<std::string> browserActionSentence(std::string_view message);
+
 } // namespace sim
