@@ -206,6 +206,17 @@ TEST_F(HyxWebInterface, ReplyNeverExceedsOneDatagram)
     // So many projections that the settings no longer fit one datagram.
     const QString projections = QFileInfo(CSurveyData::defaultFilePath()).absolutePath() + "/proj4";
     ASSERT_TRUE(QDir().mkpath(projections));
+    // The suite folder outlives this case; the other cases must not meet
+    // these projections, whatever order they run in.
+    struct RemoveWhenDone
+    {
+        QString folder;
+        ~RemoveWhenDone()
+        {
+            for (const QString &name : QDir(folder).entryList({"Projection_with_a_rather_long_name_*"}, QDir::Files))
+                QFile::remove(folder + '/' + name);
+        }
+    } removeWhenDone{projections};
     const QByteArray metres = "+proj=utm +zone=1 +units=cm\n";
     for (int i = 0; i < 1200; ++i) {
         QFile f(projections + QStringLiteral("/Projection_with_a_rather_long_name_%1.projsetup").arg(i, 4, 10, QChar('0')));
