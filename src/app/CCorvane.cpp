@@ -434,6 +434,11 @@ bool CCorvane::setUpRemoteOperations()
     }
     if (m_remoteMode != 2)
         return true;
+    // On a vessel's first run the page interface was made before the id was
+    // written, and would otherwise relay under "default" until a restart while
+    // the operator GUI already sends the real id.
+    if (m_pageInterface)
+        m_pageInterface->setVesselId(vesselTopic);
 
     remote::CRemoteSettings(guiIniPath()).writeDecimationDefaults();
     if (!m_proxy) {

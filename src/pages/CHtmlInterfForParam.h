@@ -73,6 +73,13 @@ public:
     // Tells the operator GUI what changed; consumes the three texts.
     bool fnUpdateQaMainappRT(int soundertype, int serialnumber, QString &page, QString &status, QString &extra);
     CMainAppUpdate &mainApp() { return *m_mainApp; }
+    // Everything that names the vessel (configuration record, relays, edge
+    // copies) takes the id the remote set-up wrote after this object was made.
+    void setVesselId(const QString &vesselId)
+    {
+        m_mainApp->setVesselId(vesselId);
+        m_edgeRelay.setVesselId(vesselId);
+    }
     QString guiIniPath() const;
     QString readGuiSetting(const QString &group, const QString &key) const;
 

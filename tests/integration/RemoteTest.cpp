@@ -43,8 +43,8 @@ TEST_F(Remote, UploadsArriveAtTheEdgeServiceOnceAndResumeAfterItsErrors)
               "{\"MQTT\": {\"VesselTopicId\": \"V-TEST\"},\n"
               " \"EdgeConnector\": {\"Host\": \"127.0.0.1\", \"Port\": " + QByteArray::number(EdgePort)
                   + ", \"Path\": \"api/upload\"}}\n");
-    // The vessel id of an earlier run, which the page interface starts with.
-    writeFile(company + "ohyx/gui.ini", "[REMOTESETTINGS]\nVessel_ID=V-TEST\n");
+    // A first run: gui.ini has no vessel id until the remote set-up writes it,
+    // and the relays must carry it from then on.
     const QString profiles = company + "hyxdata/svp_abscoeff";
     ASSERT_TRUE(QDir().mkpath(profiles));
 

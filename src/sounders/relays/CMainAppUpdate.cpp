@@ -125,3 +125,9 @@ void CMainAppUpdate::send(const std::string &sentence)
     if (!sentence.empty())
         m_links.relays.sendQaMainappRT(QString::fromLatin1(sentence.data(), static_cast<int>(sentence.size())));
 }
+
+void CMainAppUpdate::setVesselId(const QString &vesselId)
+{
+    m_config.vesselId = vesselId;
+    m_links.relays.setVesselId(vesselId);
+}

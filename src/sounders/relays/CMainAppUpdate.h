@@ -65,6 +65,8 @@ public:
     bool fnUpdateQaMainappRT(int soundertype, int serialnumber, QString &page, QString &status, QString &extra);
 
     const tagGuiConfig &config() const { return m_config; }
+    // The vessel's id once the remote set-up has learnt it; the relays name it too.
+    void setVesselId(const QString &vesselId);
     QString guiConf() const { return buildGuiConf(m_config); }
     // The main-window page names the sounder it was built for.
     void setCurrentSounderName(const QString &name) { m_config.currentSounderName = name; }
