@@ -6,6 +6,7 @@
 #include "corvane-sim/SimSentences.h"
 #include "corvane-sim/SimSounderRoles.h"
 #include "corvane-sim/SimText.h"
+#include "corvane-sim/SimWebServer.h"
 #include "corvane-sim/UdpPeer.h"
 
 #include "platform/DataFolders.h"
@@ -355,9 +356,14 @@ int runWebServer()
             sendDatagram(executive, request, nullptr);
     };
     ask(pages.onStart());
+    const auto browsers = startBrowserServer(labelOf(""), [&executive](const std::string &sentence) {
+        sendDatagram(executive, sentence, nullptr);
+    });
     const ELoopEnd end = runLoop(
         {port.get()}, signals,
         [&](const CBoundPort &from, const std::string &datagram) {
+            if (browsers)
+                browsers->publish(datagram);
             printDatagram(from.port(), datagram);
             printAlert(from.port(), datagram);
             printPageReply(from.port(), datagram);

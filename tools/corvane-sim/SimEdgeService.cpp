@@ -1,5 +1,7 @@
 #include "corvane-sim/SimEdgeService.h"
 
+#include "corvane-sim/SimLoopback.h"
+
 #include "remote/EdgeMessage.h"
 
 #include <QByteArray>
@@ -225,19 +227,8 @@ CSimEdgeService::~CSimEdgeService() { stop(); }
 
 bool CSimEdgeService::start(std::uint16_t port, std::string &error)
 {
-    beast::error_code code;
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-    m_impl->acceptor.open(endpoint.protocol(), code);
-    if (!code)
-        m_impl->acceptor.set_option(asio::socket_base::reuse_address(true), code);
-    if (!code)
-        m_impl->acceptor.bind(endpoint, code);
-    if (!code)
-        m_impl->acceptor.listen(asio::socket_base::max_listen_connections, code);
-    if (code) {
-        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + code.message();
+    if (!listenOnLoopback(m_impl->acceptor, port, error))
         return false;
-    }
     m_port = m_impl->acceptor.local_endpoint().port();
     acceptNext(*m_impl);
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });

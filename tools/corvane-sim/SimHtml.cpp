@@ -118,11 +118,16 @@ std::vector<std::string_view> tabFields(std::string_view message)
     }
 }
 
-// A page or element name goes into the request as it is, so it may hold
-// nothing the request's layout reads as a boundary.
+// Page descriptors and element ids are token names: letters, digits and '_'.
+// Nothing else goes into the request, so a name can hold no boundary of it.
 bool isName(std::string_view text)
 {
-    return !text.empty() && text.size() <= 50 && text.find_first_of(",[]&=% \t\r\n") == std::string_view::npos;
+    if (text.empty() || text.size() > 50)
+        return false;
+    for (const char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
 }
 
 bool isNumber(std::string_view text)

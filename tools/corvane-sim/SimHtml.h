@@ -45,7 +45,7 @@ std::optional<std::string> alertHtml(std::string_view datagram);
 //   "answer ID ANSWER DISABLE"          -> 450 command 463
 // The value's UTF-8 goes out as the suite's Latin-1, in the form encoding the
 // executive reads (blank '+', ',' "%2C"). Absent for anything else: a page or
-// id holding a separator, a type or serial not 1 to 5 digits, an answer not 0
+// id not made of letters, digits and '_', a type or serial not 1 to 5 digits, an answer not 0
 // or 1, a value the executive could not read back as typed.
 std::optional<std::string> browserActionSentence(std::string_view message);
 

@@ -1,0 +1,160 @@
+// The browser side of the simulated web server over real loopback sockets:
+// browsers as WebSocket clients, the executive's datagrams published to them.
+#include "corvane-sim/SimWebServer.h"
+
+#include "protocol/AlertSentences.h"
+#include "protocol/PageElements.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+class CBrowser
+{
+public:
+    explicit CBrowser(std::uint16_t port)
+    {
+        beast::get_lowest_layer(m_ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(10));
+        m_ws.handshake("127.0.0.1", "/ws");
+    }
+
+    std::string next()
+    {
+        beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(10));
+        beast::flat_buffer buffer;
+        m_ws.read(buffer);
+        return beast::buffers_to_string(buffer.data());
+    }
+
+    void say(const std::string &text) { m_ws.write(asio::buffer(text)); }
+
+private:
+    asio::io_context m_ioc;
+    websocket::stream<beast::tcp_stream> m_ws {m_ioc};
+};
+
+http::response<http::string_body> get(std::uint16_t port, const std::string &target)
+{
+    asio::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    stream.expires_after(std::chrono::seconds(10));
+    http::request<http::empty_body> request(http::verb::get, target, 11);
+    request.set(http::field::host, "127.0.0.1");
+    http::write(stream, request);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    return response;
+}
+
+class SimWebServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_server.setOnSentence([this](const std::string &sentence) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_sentences.push_back(sentence);
+            m_changed.notify_all();
+        });
+        std::string error;
+        ASSERT_TRUE(m_server.start(0, error)) << error;
+    }
+
+    std::string nextSentence()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_sentences.empty(); });
+        if (m_sentences.empty())
+            return {};
+        std::string first = m_sentences.front();
+        m_sentences.erase(m_sentences.begin());
+        return first;
+    }
+
+    sim::CSimWebServer m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_sentences;
+};
+
+TEST_F(SimWebServer, ServesThePageAndNothingElse)
+{
+    const auto page = get(m_server.port(), "/");
+    EXPECT_EQ(page.result(), http::status::ok);
+    EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
+    EXPECT_EQ(page.body(), sim::kWebPage);
+    EXPECT_NE(page.body().find("new WebSocket"), std::string::npos);
+    EXPECT_EQ(get(m_server.port(), "/../etc/passwd").result(), http::status::not_found);
+}
+
+TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
+{
+    CBrowser first(m_server.port());
+    // A browser that goes away half-way through its request harms nobody.
+    {
+        asio::io_context ioc;
+        tcp::socket cut(ioc);
+        cut.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), m_server.port()));
+        asio::write(cut, asio::buffer(std::string("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgr")));
+    }
+    const std::string list = protocol::buildSounderListReply(-1, "", 2040, 1187, {{2040, 1187, "<b>XJ</b>"}});
+    const std::string page = protocol::buildPageReply(
+        -1, "MAIN_WINDOW", 2040, 1187, protocol::encodeButton("MAIN_W_BUTT_START", "Start", "1", "1", "3", "", true));
+    m_server.publish(list);
+    m_server.publish(page);
+    m_server.publish(protocol::buildAlertSentence(12, "Disk", "full", 1000, "a1"));
+    m_server.publish("$ORHYX,999,ignored");
+    m_server.publish("$ORHYX,451,XJ2040_1187,<ok>\n\r");
+    const std::string sounders = "sounders\t<div class=\"sounders\"><button type=\"button\" class=\"sounder active\" "
+                                 "data-type=\"2040\" data-serial=\"1187\">&lt;b&gt;XJ&lt;/b&gt;</button></div>";
+    EXPECT_EQ(first.next(), sounders);
+    const std::string shownPage = first.next();
+    EXPECT_EQ(shownPage.rfind("page\t<div class=\"page\" data-page=\"MAIN_WINDOW\"", 0), 0u);
+    const std::string alert = first.next();
+    EXPECT_EQ(alert.rfind("alert\t<div class=\"alert\" data-id=\"a1\"", 0), 0u);
+    EXPECT_EQ(first.next(), "status\t$ORHYX,451,XJ2040_1187,&lt;ok&gt;");
+
+    // One that comes later is shown the same.
+    CBrowser second(m_server.port());
+    EXPECT_EQ(second.next(), sounders);
+    EXPECT_EQ(second.next(), shownPage);
+    EXPECT_EQ(second.next(), alert);
+
+    second.say("click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_START");
+    EXPECT_EQ(
+        nextSentence(), "$ORHYX,400,COMMAND=DOSTART,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
+    second.say("open\tMAIN<WINDOW\t1\t1");
+    EXPECT_EQ(second.next(), "refused\topen\tMAIN&lt;WINDOW\t1\t1");
+
+    // An answer closes the pop-up for every browser, and a browser opened
+    // afterwards no longer sees it.
+    first.say("answer\ta1\t1\t0");
+    EXPECT_EQ(nextSentence(), "$ORHYX,450,default,463,id=a1,answer=1,disable=0\n\r");
+    EXPECT_EQ(first.next(), "closed\ta1");
+    EXPECT_EQ(second.next(), "closed\ta1");
+    CBrowser third(m_server.port());
+    EXPECT_EQ(third.next(), sounders);
+    EXPECT_EQ(third.next(), shownPage);
+    m_server.publish(page);
+    EXPECT_EQ(third.next(), shownPage);
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+#include "corvane-sim/SimWebServer.h"
+
+#include "corvane-sim/SimAlerts.h"
+#include "corvane-sim/SimHtml.h"
+#include "corvane-sim/SimLoopback.h"
+#include "corvane-sim/SimPages.h"
+
+#include "protocol/Sentence.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// A page request's head and a browser message are small; anything larger is
+// no browser of ours.
+constexpr std::size_t MaxRequestBytes = 16 * 1024;
+constexpr std::size_t MaxMessageBytes = 16 * 1024;
+// A browser that stops reading loses its connection rather than holding the
+// others' memory.
+constexpr std::size_t MaxQueuedMessages = 256;
+
+class CSocketSession;
+
+} // namespace
+
+// Lives on the server's thread only: everything below is touched from
+// handlers running on its io_context.
+struct CSimWebServer::tagImpl
+{
+    asio::io_context ioc;
+    tcp::acceptor acceptor {ioc};
+    std::thread thread;
+    std::function<void(const std::string &)> onSentence;
+    std::set<std::shared_ptr<CSocketSession>> sessions;
+    // What a browser connecting now must see to be in the same state.
+    std::string sounders;
+    std::string page;
+    std::map<std::string, std::string> openAlerts; // id -> message
+
+    void broadcast(const std::string &message);
+    void onBrowserMessage(const std::shared_ptr<CSocketSession> &from, const std::string &message);
+    void take(const std::string &datagram);
+};
+
+namespace {
+
+class CSocketSession : public std::enable_shared_from_this<CSocketSession>
+{
+public:
+    CSocketSession(tcp::socket socket, CSimWebServer::tagImpl &impl)
+        : m_ws(std::move(socket))
+        , m_impl(impl)
+    {
+    }
+
+    // Takes part from now on: what the others are shown queues up from here,
+    // after the present state, and goes out once the handshake is done.
+    void accept(http::request<http::string_body> request)
+    {
+        m_ws.read_message_max(MaxMessageBytes);
+        m_impl.sessions.insert(shared_from_this());
+        greet();
+        m_ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+            if (error) {
+                self->m_impl.sessions.erase(self);
+                return;
+            }
+            self->m_open = true;
+            if (!self->m_queue.empty())
+                self->writeNext();
+            self->read();
+        });
+    }
+
+    void send(const std::string &message)
+    {
+        if (m_queue.size() >= MaxQueuedMessages) {
+            close();
+            return;
+        }
+        m_queue.push_back(message);
+        if (m_open && m_queue.size() == 1)
+            writeNext();
+    }
+
+    void close()
+    {
+        m_impl.sessions.erase(shared_from_this());
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
+    }
+
+private:
+    void greet()
+    {
+        if (!m_impl.sounders.empty())
+            send(m_impl.sounders);
+        if (!m_impl.page.empty())
+            send(m_impl.page);
+        for (const auto &[id, alert] : m_impl.openAlerts)
+            send(alert);
+    }
+
+    void read()
+    {
+        m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            if (error) {
+                self->m_impl.sessions.erase(self);
+                return;
+            }
+            const std::string message = beast::buffers_to_string(self->m_buffer.data());
+            self->m_buffer.consume(self->m_buffer.size());
+            self->m_impl.onBrowserMessage(self, message);
+            self->read();
+        });
+    }
+
+    void writeNext()
+    {
+        m_ws.text(true);
+        m_ws.async_write(
+            asio::buffer(m_queue.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
+                if (error) {
+                    self->close();
+                    return;
+                }
+                self->m_queue.pop_front();
+                if (!self->m_queue.empty())
+                    self->writeNext();
+            });
+    }
+
+    websocket::stream<beast::tcp_stream> m_ws;
+    CSimWebServer::tagImpl &m_impl;
+    beast::flat_buffer m_buffer;
+    std::deque<std::string> m_queue;
+    bool m_open = false;
+};
+
+class CHttpSession : public std::enable_shared_from_this<CHttpSession>
+{
+public:
+    CHttpSession(tcp::socket socket, CSimWebServer::tagImpl &impl)
+        : m_socket(std::move(socket))
+        , m_impl(impl)
+    {
+    }
+
+    void read()
+    {
+        m_parser.emplace();
+        m_parser->header_limit(MaxRequestBytes);
+        m_parser->body_limit(MaxRequestBytes);
+        http::async_read(m_socket, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+    }
+
+private:
+    void onRead(beast::error_code error)
+    {
+        if (error) {
+            close();
+            return;
+        }
+        http::request<http::string_body> request = m_parser->release();
+        if (request.target() == "/ws" && websocket::is_upgrade(request)) {
+            std::make_shared<CSocketSession>(std::move(m_socket), m_impl)->accept(std::move(request));
+            return;
+        }
+        const bool isPage
+            = request.method() == http::verb::get && (request.target() == "/" || request.target() == "/index.html");
+        m_response.emplace(isPage ? http::status::ok : http::status::not_found, request.version());
+        m_response->set(http::field::content_type, isPage ? "text/html; charset=utf-8" : "text/plain");
+        m_response->set(http::field::cache_control, "no-store");
+        m_response->body() = isPage ? std::string(kWebPage) : std::string("not found\n");
+        const bool keepAlive = request.keep_alive();
+        m_response->keep_alive(keepAlive);
+        m_response->prepare_payload();
+        http::async_write(
+            m_socket, *m_response, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+                if (error || !keepAlive)
+                    self->close();
+                else
+                    self->read();
+            });
+    }
+
+    void close()
+    {
+        beast::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+    }
+
+    tcp::socket m_socket;
+    CSimWebServer::tagImpl &m_impl;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::response<http::string_body>> m_response;
+};
+
+void acceptNext(CSimWebServer::tagImpl &impl)
+{
+    impl.acceptor.async_accept([&impl](beast::error_code error, tcp::socket socket) {
+        if (error)
+            return;
+        std::make_shared<CHttpSession>(std::move(socket), impl)->read();
+        acceptNext(impl);
+    });
+}
+
+} // namespace
+
+void CSimWebServer::tagImpl::broadcast(const std::string &message)
+{
+    // A session that fails while sending leaves the set: walk a copy.
+    const std::vector<std::shared_ptr<CSocketSession>> all(sessions.begin(), sessions.end());
+    for (const auto &session : all)
+        session->send(message);
+}
+
+void CSimWebServer::tagImpl::onBrowserMessage(const std::shared_ptr<CSocketSession> &from, const std::string &message)
+{
+    const std::optional<std::string> sentence = browserActionSentence(message);
+    if (!sentence) {
+        from->send("refused\t" + htmlText(message));
+        return;
+    }
+    // An answered alert is gone for every browser.
+    if (message.rfind("answer\t", 0) == 0) {
+        const std::string id = message.substr(7, message.find('\t', 7) - 7);
+        if (openAlerts.erase(id) > 0)
+            broadcast("closed\t" + htmlText(id));
+    }
+    if (onSentence)
+        onSentence(*sentence);
+}
+
+void CSimWebServer::tagImpl::take(const std::string &datagram)
+{
+    if (const std::optional<std::string> html = pageReplyHtml(datagram)) {
+        const bool isList = pageReplyKind(datagram) == PageReplyKind::SounderList;
+        std::string &kept = isList ? sounders : page;
+        kept = (isList ? "sounders\t" : "page\t") + *html;
+        broadcast(kept);
+    } else if (const std::optional<std::string> html = alertHtml(datagram)) {
+        const std::string message = "alert\t" + *html;
+        const std::optional<tagShownAlert> alert = alertOf(datagram);
+        if (alert && alert->answerable)
+            openAlerts[alert->id] = message;
+        broadcast(message);
+    } else if (protocol::sentenceId(datagram) == 451) {
+        broadcast("status\t" + htmlText(protocol::trimBlanks(datagram)));
+    }
+}
+
+CSimWebServer::CSimWebServer()
+    : m_impl(std::make_shared<tagImpl>())
+{
+}
+
+CSimWebServer::~CSimWebServer()
+{
+    stop();
+}
+
+void CSimWebServer::setOnSentence(std::function<void(const std::string &)> onSentence)
+{
+    m_impl->onSentence = std::move(onSentence);
+}
+
+bool CSimWebServer::start(std::uint16_t port, std::string &error)
+{
+    if (!listenOnLoopback(m_impl->acceptor, port, error))
+        return false;
+    m_port = m_impl->acceptor.local_endpoint().port();
+    acceptNext(*m_impl);
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });
+    return true;
+}
+
+void CSimWebServer::stop()
+{
+    if (!m_impl->thread.joinable())
+        return;
+    m_impl->ioc.stop();
+    m_impl->thread.join();
+    m_impl->sessions.clear();
+}
+
+std::unique_ptr<CSimWebServer> startBrowserServer(
+    const std::string &label, std::function<void(const std::string &)> send)
+{
+    const char *setting = std::getenv("CORVANE_SIM_WEB_PORT");
+    const std::string wanted = setting ? setting : "8080";
+    if (wanted == "off")
+        return nullptr;
+    char *end = nullptr;
+    const unsigned long port = std::strtoul(wanted.c_str(), &end, 10);
+    if (wanted.empty() || *end != '\0' || port > 65535) {
+        std::fprintf(
+            stderr, "%s: CORVANE_SIM_WEB_PORT \"%s\" is no port; no browser pages\n", label.c_str(), wanted.c_str());
+        return nullptr;
+    }
+    auto server = std::make_unique<CSimWebServer>();
+    server->setOnSentence(std::move(send));
+    std::string error;
+    if (!server->start(static_cast<std::uint16_t>(port), error)) {
+        std::fprintf(stderr, "%s: %s; no browser pages\n", label.c_str(), error.c_str());
+        return nullptr;
+    }
+    std::fprintf(stderr, "%s: parameter pages at http://127.0.0.1:%u/\n", label.c_str(), unsigned(server->port()));
+    return server;
+}
+
+void CSimWebServer::publish(std::string_view datagram)
+{
+    asio::post(m_impl->ioc, [impl = m_impl, text = std::string(datagram)] { impl->take(text); });
+}
+
+} // namespace sim
