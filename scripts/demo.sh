@@ -259,5 +259,7 @@ control_pid=$!
     /,CPU_LOAD,/ { if (n++ % 6 == 0) { print "[resources] " avail; print "[resources] " used; print "[resources] " $0; fflush() } }'
 ) &
 
+# The simulated web server serves the parameter pages to a browser as well.
+echo "demo: the parameter pages are at http://127.0.0.1:${CORVANE_SIM_WEB_PORT:-8080}/ (open it in a browser)"
 echo "demo: running; Ctrl+C ends it"
 wait "$corvane_pid" || true
