@@ -73,13 +73,30 @@ void CWatchedFolders::pathChanged(const QString &folder)
         const auto before = previous.constFind(path);
         if (before != previous.constEnd() && *before == entry.size())
             continue;
-        if (!entry.isFile() || isSentArchive(path))
+        if (!entry.isFile() || isSentArchive(path) || deliveredAsIs(path))
             continue;
         qDebug().noquote() << QStringLiteral("New file: %1").arg(path);
         m_settling.insert(path, tagSeen{entry.size(), entry.lastModified().toMSecsSinceEpoch()});
     }
     previous = listing;
     armTimer();
+}
+
+CWatchedFolders::tagSeen CWatchedFolders::seen(const QFileInfo &info)
+{
+    return tagSeen{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+// A listing of its own starts empty (a folder watched again, or under another
+// spelling), so it sees every file as new: a file the service already took,
+// unchanged since, is not sent a second time.
+bool CWatchedFolders::deliveredAsIs(const QString &path) const
+{
+    const auto delivered = m_delivered.constFind(path);
+    if (delivered == m_delivered.constEnd())
+        return false;
+    const tagSeen now = seen(QFileInfo(path));
+    return now.size == delivered->size && now.modifiedMs == delivered->modifiedMs;
 }
 
 void CWatchedFolders::armTimer()
@@ -119,10 +136,11 @@ void CWatchedFolders::settle()
 // keeps it for the next settle period.
 bool CWatchedFolders::offer(const QString &path)
 {
-    if (m_awaiting.contains(path))
+    if (m_awaiting.contains(path) || deliveredAsIs(path))
         return true;
     if (m_ready && !m_ready())
         return false;
+    const tagSeen sending = seen(QFileInfo(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "CSkyvaneConnector::pathChanged(): cannot read " + path + " (" + file.errorString() + ")";
@@ -133,19 +151,23 @@ bool CWatchedFolders::offer(const QString &path)
         return false; // changed while it was read
     if (!m_sender(path, bytes))
         return false;
-    m_awaiting.insert(path);
+    m_awaiting.insert(path, sending);
     return true;
 }
 
 void CWatchedFolders::uploadDone(const QString &path, bool delivered)
 {
-    if (!m_awaiting.remove(path))
+    const auto awaiting = m_awaiting.constFind(path);
+    if (awaiting == m_awaiting.constEnd())
         return;
+    const tagSeen sent = *awaiting;
+    m_awaiting.erase(awaiting);
     if (!delivered) {
         m_retry.insert(path);
         armTimer();
         return;
     }
+    m_delivered.insert(path, sent);
     renameSent(path);
 }
 

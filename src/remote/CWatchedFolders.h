@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QFileInfo;
 class QFileSystemWatcher;
 class QTimer;
 
@@ -52,6 +53,8 @@ private:
         qint64 modifiedMs = 0;
     };
 
+    static tagSeen seen(const QFileInfo &info);
+    bool deliveredAsIs(const QString &path) const;
     void settle();
     bool offer(const QString &path);
     void renameSent(const QString &path);
@@ -64,6 +67,7 @@ private:
     // Per folder: path to size of its last listing.
     QHash<QString, QHash<QString, qint64>> m_listings;
     QHash<QString, tagSeen> m_settling;
-    QSet<QString> m_awaiting; // handed over, answer pending
+    QHash<QString, tagSeen> m_awaiting;  // handed over as seen then, answer pending
+    QHash<QString, tagSeen> m_delivered; // taken by the service as seen then
     QSet<QString> m_retry;    // not delivered, offered again
 };

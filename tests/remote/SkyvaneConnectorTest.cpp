@@ -117,8 +117,10 @@ TEST_F(SkyvaneConnector, AFileIsSentWhenItHasStoppedGrowingAndOnlyOnceForOneSize
     ASSERT_TRUE(waitForArrivals(1));
     EXPECT_EQ(m_service.arrivals()[0].payload, "first half,second half");
     EXPECT_EQ(m_service.arrivals()[0].topic, "/HYXBinary/asvp");
-    // Unchanged size: not new. A profile is not renamed.
+    // Unchanged size: not new. A profile is not renamed. A listing that
+    // starts afresh (the folder under another spelling) does not send it again.
     m_collector->pathChanged(folder);
+    m_collector->pathChanged(folder + "/");
     settleFor(500);
     EXPECT_EQ(arrived(), 1u);
     EXPECT_TRUE(QFile::exists(folder + "/cast.asvp"));
