@@ -336,7 +336,10 @@ std::unique_ptr<CSimWebServer> startBrowserServer(
 
 void CSimWebServer::publish(std::string_view datagram)
 {
-    asio::post(m_impl->ioc, [impl = m_impl, text = std::string(datagram)] { impl->take(text); });
+    // A plain pointer: a handler still queued when the server stops is
+    // destroyed with the io_context inside impl, and one holding impl would
+    // keep both alive for ever.
+    asio::post(m_impl->ioc, [impl = m_impl.get(), text = std::string(datagram)] { impl->take(text); });
 }
 
 } // namespace sim
