@@ -22,13 +22,13 @@ bool isLength(char c)
 }
 
 template <typename T>
-std::string printed(const std::string &spec, T value)
+std::string printed(const std::string &directive, T value)
 {
-    const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+    const int length = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (length <= 0)
         return {};
     std::string out(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), directive.c_str(), value);
     out.resize(static_cast<std::size_t>(length));
     return out;
 }
@@ -66,19 +66,19 @@ std::string formatCatalogueText(const std::string &pattern, const std::vector<st
         }
         // Our own conversion from the pattern's flags, width and precision.
         std::size_t j = i + 1;
-        std::string spec = "%";
+        std::string directive = "%";
         while (j < pattern.size() && isFlag(pattern[j]))
-            spec += pattern[j++];
+            directive += pattern[j++];
         bool valid = true;
         for (int part = 0; part < 2 && valid; ++part) {
             if (part == 1) {
                 if (j >= pattern.size() || pattern[j] != '.')
                     break;
-                spec += pattern[j++];
+                directive += pattern[j++];
             }
             std::size_t digits = 0;
             while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') {
-                spec += pattern[j++];
+                directive += pattern[j++];
                 valid = ++digits <= WidthDigitsMax;
             }
         }
@@ -93,13 +93,13 @@ std::string formatCatalogueText(const std::string &pattern, const std::vector<st
         switch (conversion) {
         case 'd':
         case 'i':
-            out += printed(spec + "lld", integerOf(argument()));
+            out += printed(directive + "lld", integerOf(argument()));
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
-            out += printed(spec + "ll" + conversion, static_cast<unsigned long long>(integerOf(argument())));
+            out += printed(directive + "ll" + conversion, static_cast<unsigned long long>(integerOf(argument())));
             break;
         case 'f':
         case 'F':
@@ -107,16 +107,16 @@ std::string formatCatalogueText(const std::string &pattern, const std::vector<st
         case 'E':
         case 'g':
         case 'G':
-            out += printed(spec + conversion, std::strtod(argument().c_str(), nullptr));
+            out += printed(directive + conversion, std::strtod(argument().c_str(), nullptr));
             break;
         case 'c': {
             const std::string text = argument();
-            out += printed(spec + 'c', text.empty() ? ' ' : static_cast<int>(static_cast<unsigned char>(text[0])));
+            out += printed(directive + 'c', text.empty() ? ' ' : static_cast<int>(static_cast<unsigned char>(text[0])));
             break;
         }
         case 's': {
             const std::string text = argument();
-            out += printed(spec + 's', text.c_str());
+            out += printed(directive + 's', text.c_str());
             break;
         }
         default:
