@@ -1,5 +1,6 @@
 #include "corvane-sim/SimEdgeService.h"
 
+#include "corvane-sim/SimHttpSession.h"
 #include "corvane-sim/SimLoopback.h"
 
 #include "remote/EdgeMessage.h"
@@ -125,31 +126,17 @@ struct CSimEdgeService::tagImpl
 
 namespace {
 
-class CSession : public std::enable_shared_from_this<CSession>
+class CSession : public CHttpSession<CSession>
 {
 public:
     CSession(tcp::socket socket, CSimEdgeService::tagImpl &impl)
-        : m_socket(std::move(socket))
+        : CHttpSession(std::move(socket), MaxBodyBytes)
         , m_impl(impl)
     {
     }
 
-    void read()
+    void onRequest(Request request)
     {
-        m_parser.emplace();
-        m_parser->body_limit(MaxBodyBytes);
-        http::async_read(m_socket, m_buffer, *m_parser,
-                         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
-    }
-
-private:
-    void onRead(beast::error_code error)
-    {
-        if (error) {
-            close();
-            return;
-        }
-        http::request<http::string_body> request = m_parser->release();
         const tagEdgeArrival arrival = m_impl.record(std::string(request.target()), request.body());
         switch (arrival.answer) {
         case EEdgeAnswer::Stall: {
@@ -170,45 +157,18 @@ private:
         }
     }
 
+private:
     void answer(http::status status, bool keepAlive)
     {
-        m_response.emplace(status, 11);
-        m_response->set(http::field::content_type, "text/plain");
-        m_response->body() = std::string(http::obsolete_reason(status)) + "\n";
-        m_response->keep_alive(keepAlive);
-        m_response->prepare_payload();
-        http::async_write(m_socket, *m_response,
-                          [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-                              if (error || !keepAlive)
-                                  self->close();
-                              else
-                                  self->read();
-                          });
+        Response response(status, 11);
+        response.set(http::field::content_type, "text/plain");
+        response.body() = std::string(http::obsolete_reason(status)) + "\n";
+        response.keep_alive(keepAlive);
+        respond(std::move(response));
     }
 
-    void close()
-    {
-        beast::error_code ignored;
-        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
-        m_socket.close(ignored);
-    }
-
-    tcp::socket m_socket;
     CSimEdgeService::tagImpl &m_impl;
-    beast::flat_buffer m_buffer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
-    std::optional<http::response<http::string_body>> m_response;
 };
-
-void acceptNext(CSimEdgeService::tagImpl &impl)
-{
-    impl.acceptor.async_accept([&impl](beast::error_code error, tcp::socket socket) {
-        if (error)
-            return;
-        std::make_shared<CSession>(std::move(socket), impl)->read();
-        acceptNext(impl);
-    });
-}
 
 } // namespace
 
@@ -230,7 +190,7 @@ bool CSimEdgeService::start(std::uint16_t port, std::string &error)
     if (!listenOnLoopback(m_impl->acceptor, port, error))
         return false;
     m_port = m_impl->acceptor.local_endpoint().port();
-    acceptNext(*m_impl);
+    acceptSessions<CSession>(m_impl->acceptor, *m_impl);
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });
     return true;
 }

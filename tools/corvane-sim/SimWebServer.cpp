@@ -2,6 +2,7 @@
 
 #include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimHtml.h"
+#include "corvane-sim/SimHttpSession.h"
 #include "corvane-sim/SimLoopback.h"
 #include "corvane-sim/SimPages.h"
 
@@ -158,77 +159,34 @@ private:
     bool m_open = false;
 };
 
-class CHttpSession : public std::enable_shared_from_this<CHttpSession>
+class CPageSession : public CHttpSession<CPageSession>
 {
 public:
-    CHttpSession(tcp::socket socket, CSimWebServer::tagImpl &impl)
-        : m_socket(std::move(socket))
+    CPageSession(tcp::socket socket, CSimWebServer::tagImpl &impl)
+        : CHttpSession(std::move(socket), MaxRequestBytes, MaxRequestBytes)
         , m_impl(impl)
     {
     }
 
-    void read()
+    void onRequest(Request request)
     {
-        m_parser.emplace();
-        m_parser->header_limit(MaxRequestBytes);
-        m_parser->body_limit(MaxRequestBytes);
-        http::async_read(m_socket, m_buffer, *m_parser,
-            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
-    }
-
-private:
-    void onRead(beast::error_code error)
-    {
-        if (error) {
-            close();
-            return;
-        }
-        http::request<http::string_body> request = m_parser->release();
         if (request.target() == "/ws" && websocket::is_upgrade(request)) {
             std::make_shared<CSocketSession>(std::move(m_socket), m_impl)->accept(std::move(request));
             return;
         }
         const bool isPage
             = request.method() == http::verb::get && (request.target() == "/" || request.target() == "/index.html");
-        m_response.emplace(isPage ? http::status::ok : http::status::not_found, request.version());
-        m_response->set(http::field::content_type, isPage ? "text/html; charset=utf-8" : "text/plain");
-        m_response->set(http::field::cache_control, "no-store");
-        m_response->body() = isPage ? std::string(kWebPage) : std::string("not found\n");
-        const bool keepAlive = request.keep_alive();
-        m_response->keep_alive(keepAlive);
-        m_response->prepare_payload();
-        http::async_write(
-            m_socket, *m_response, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-                if (error || !keepAlive)
-                    self->close();
-                else
-                    self->read();
-            });
+        Response response(isPage ? http::status::ok : http::status::not_found, request.version());
+        response.set(http::field::content_type, isPage ? "text/html; charset=utf-8" : "text/plain");
+        response.set(http::field::cache_control, "no-store");
+        response.body() = isPage ? std::string(kWebPage) : std::string("not found\n");
+        response.keep_alive(request.keep_alive());
+        respond(std::move(response));
     }
 
-    void close()
-    {
-        beast::error_code ignored;
-        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
-        m_socket.close(ignored);
-    }
-
-    tcp::socket m_socket;
+private:
     CSimWebServer::tagImpl &m_impl;
-    beast::flat_buffer m_buffer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
-    std::optional<http::response<http::string_body>> m_response;
 };
-
-void acceptNext(CSimWebServer::tagImpl &impl)
-{
-    impl.acceptor.async_accept([&impl](beast::error_code error, tcp::socket socket) {
-        if (error)
-            return;
-        std::make_shared<CHttpSession>(std::move(socket), impl)->read();
-        acceptNext(impl);
-    });
-}
 
 } // namespace
 
@@ -295,7 +253,7 @@ bool CSimWebServer::start(std::uint16_t port, std::string &error)
     if (!listenOnLoopback(m_impl->acceptor, port, error))
         return false;
     m_port = m_impl->acceptor.local_endpoint().port();
-    acceptNext(*m_impl);
+    acceptSessions<CPageSession>(m_impl->acceptor, *m_impl);
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });
     return true;
 }
