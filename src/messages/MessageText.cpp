@@ -1,6 +1,8 @@
 #include "messages/MessageText.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,7 +41,15 @@ long long integerOf(const std::string &text)
     const long long whole = std::strtoll(text.c_str(), &end, 10);
     if (end != text.c_str())
         return whole;
-    return static_cast<long long>(std::strtod(text.c_str(), nullptr));
+    // A text like "nan" or "1e300" has no integer: converting it would be undefined.
+    const double real = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(real))
+        return 0;
+    if (real >= static_cast<double>(std::numeric_limits<long long>::max()))
+        return std::numeric_limits<long long>::max();
+    if (real <= static_cast<double>(std::numeric_limits<long long>::min()))
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(real);
 }
 
 } // namespace
