@@ -71,6 +71,24 @@ TEST(SimHtml, ElementListsRenderAsControlsWithTheirTextEscaped)
     }
 }
 
+// A batched reply carries the page once per change: each control is shown
+// once, where it first stood, as the last change left it.
+TEST(SimHtml, AnElementRepeatedInABatchReplacesItsEarlierSelf)
+{
+    const std::string survey = protocol::encodeCaption("PROJ", "Mercator", "1", "1", false)
+        + protocol::encodeText("NAME", "New Survey name", "1", "1", "", "", "", false);
+    const std::string batch = survey + protocol::encodeText("NAME", "Line 7", "1", "1", "Line 7", "", "", false)
+        + protocol::encodeCaption("PROJ", "UTM32", "1", "1", false) + protocol::encodeCaption("", "a", "1", "1", false)
+        + protocol::encodeCaption("", "b", "1", "1", false);
+    EXPECT_EQ(sim::pageReplyHtml(page(batch)),
+        kOpen
+            + R"(<div class="element" data-kind="caption"><span class="caption" data-id="PROJ" data-status="">UTM32</span></div>)"
+            + R"(<div class="element" data-kind="text"><label>Line 7 <input type="text" data-id="NAME" data-status="" value="Line 7"></label></div>)"
+            + R"(<div class="element" data-kind="caption"><span class="caption" data-id="" data-status="">a</span></div>)"
+            + R"(<div class="element" data-kind="caption"><span class="caption" data-id="" data-status="">b</span></div>)"
+            + "</div>");
+}
+
 TEST(SimHtml, SounderListsAndOtherDatagrams)
 {
     EXPECT_EQ(sim::pageReplyHtml(protocol::buildSounderListReply(

@@ -86,8 +86,24 @@ std::string pageHtml(std::string_view datagram)
     std::string out = "<div class=\"page\"" + attribute("data-page", replyHeaderValue(datagram, "PAGE_DESCRIPTOR"))
         + attribute("data-type", replyHeaderValue(datagram, "SOUNDER_TYPE"))
         + attribute("data-serial", replyHeaderValue(datagram, "SOUNDER_SERIAL")) + ">";
-    for (const ElementPairs &element : pageReplyElements(datagram))
-        out += elementHtml(element);
+    // A reply that batches several changes carries the page once per change;
+    // the suite's pages apply an element to the control of its id, so a
+    // later element with a known id replaces the earlier one where it stands.
+    std::vector<std::string> shown;
+    std::map<std::string, std::size_t> placeOfId;
+    for (const ElementPairs &element : pageReplyElements(datagram)) {
+        std::string html = elementHtml(element);
+        if (html.empty())
+            continue;
+        const std::string id = valueOf(std::map<std::string, std::string>(element.begin(), element.end()), "id");
+        const auto [place, isNew] = placeOfId.emplace(id, shown.size());
+        if (id.empty() || isNew)
+            shown.push_back(std::move(html));
+        else
+            shown[place->second] = std::move(html);
+    }
+    for (const std::string &html : shown)
+        out += html;
     return out + "</div>";
 }
 

@@ -23,8 +23,8 @@ std::string htmlText(std::string_view latin1);
 // shown), captions, check boxes (checked when value is "1"), drop-down lists
 // (options separated by ',', the value selected) and text fields. Every control
 // names its element id in data-id. Unknown kinds and objects cut off before
-// their
-// '}' are left out. A 403 gives one button per sounder (data-type,
+// their '}' are left out; an element whose id came earlier in the list
+// replaces the earlier one in its place. A 403 gives one button per sounder (data-type,
 // data-serial), the active one marked. Absent for any other datagram.
 std::optional<std::string> pageReplyHtml(std::string_view datagram);
 
