@@ -38,6 +38,8 @@ TEST(SimPages, RepliesReadAsElementLists)
     EXPECT_EQ(sim::readablePageReply(protocol::buildSounderListReply(-1, "", 0, 0, {})),
               "sounders, active 0_0:\n  (none)");
     EXPECT_EQ(sim::readablePageReply("$ORHYX,470,x"), std::nullopt);
+    EXPECT_EQ(sim::readablePageReply(R"($ORHYX,401,GET,survey_settings,{"respons":[{}],"status":"200"})"),
+              std::nullopt);
     EXPECT_EQ(sim::readablePageReply("$ORHYX,401,page\n\r"), std::nullopt);
     // Cut replies still read.
     EXPECT_EQ(sim::readablePageReply("$ORHYX,401,PAGE_DESCRIPTOR=P[{\"id\":\"A\",\"lab"), "page P for _:");

@@ -69,15 +69,21 @@ class SimWebServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_server.setOnSentence([this](const std::string &sentence) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_sentences.push_back(sentence);
-            m_changed.notify_all();
-        });
+        m_server.setOnSentence([this](const std::string &sentence) { record(sentence); });
+        m_server.setOnSettingsRequest([this](const std::string &request) { record("4827 " + request); });
         std::string error;
         ASSERT_TRUE(m_server.start(0, error)) << error;
     }
 
+    void record(const std::string &sentence)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_sentences.push_back(sentence);
+        m_changed.notify_all();
+    }
+
+    // The next sentence for the executive; those for its settings port
+    // start with "4827 ".
     std::string nextSentence()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -155,6 +161,43 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     EXPECT_EQ(third.next(), shownPage);
     m_server.publish(page);
     EXPECT_EQ(third.next(), shownPage);
+}
+
+TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
+{
+    CBrowser first(m_server.port());
+    first.say("settings\t2040\t1187");
+    EXPECT_EQ(nextSentence(), "$ORHYX,1,2040_1187\n\r");
+    EXPECT_EQ(nextSentence(), "4827 $ORHYX,GET,survey_settings,0");
+
+    const std::string settings = R"($ORHYX,401,GET,survey_settings,{"respons":[{"name":"Bay","projection":"UTM32",)"
+                                 R"("projections":["UTM32"],"currentsounder":"XJ2040_1187"}],"status":"200"})";
+    m_server.publishSettings(settings);
+    const std::string form = first.next();
+    EXPECT_EQ(form.rfind("settings\t<form class=\"settings\">", 0), 0u) << form;
+    EXPECT_NE(form.find("value=\"Bay\""), std::string::npos) << form;
+    // Page replies are not settings, and the settings no page.
+    m_server.publishSettings(protocol::buildPageReply(-1, "MAIN_WINDOW", 1, 1, ""));
+    m_server.publish(settings);
+
+    first.say(R"(save	{"name":"Bay 2"})");
+    EXPECT_EQ(nextSentence(), R"(4827 $ORHYX,POST,survey_settings,0,{"name":"Bay 2"})");
+    first.say(R"(save	{"name":"Bay 2","vessel":"x"})");
+    EXPECT_EQ(first.next(), "refused\tsave\t{&quot;name&quot;:&quot;Bay 2&quot;,&quot;vessel&quot;:&quot;x&quot;}");
+
+    // The save's outcome, then the settings asked for again.
+    m_server.publishSettings(R"($ORHYX,401,GET,survey_settings,{"description":"Removable disk are not allowed to be used",)"
+                             R"("respons":[{"name":"Bay 2"}],"status":"500"})");
+    EXPECT_EQ(first.next(), "status\tsurvey settings not saved: Removable disk are not allowed to be used");
+    EXPECT_EQ(nextSentence(), "4827 $ORHYX,GET,survey_settings,0");
+    // An outcome nobody's save awaits asks for nothing.
+    m_server.publishSettings(R"($ORHYX,401,GET,survey_settings,{"respons":[{}],"status":"200"})");
+    EXPECT_EQ(first.next(), "status\tsurvey settings saved");
+
+    CBrowser second(m_server.port());
+    EXPECT_EQ(second.next(), form);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    EXPECT_TRUE(m_sentences.empty()) << m_sentences.front();
 }
 
 } // namespace

@@ -29,6 +29,8 @@ constexpr std::uint16_t kCcuPort = 4001;
 constexpr std::uint16_t kExecutiveCcuPort = 4002;
 constexpr std::uint16_t kWebServerPort = 4817;
 constexpr std::uint16_t kExecutiveInputPort = 14814;
+constexpr std::uint16_t kExecutiveSettingsPort = 4827;
+constexpr std::uint16_t kSettingsReplyPort = 14827;
 constexpr const char *kLocalHost = "127.0.0.1";
 constexpr int kDefaultListIntervalMs = 1000;
 // How often the web server asks for the sounder list until one is active.
@@ -356,12 +358,30 @@ int runWebServer()
             sendDatagram(executive, request, nullptr);
     };
     ask(pages.onStart());
-    const auto browsers = startBrowserServer(labelOf(""), [&executive](const std::string &sentence) {
-        sendDatagram(executive, sentence, nullptr);
-    });
+    sockaddr_in settingsPort{};
+    resolveIpv4(kLocalHost, kExecutiveSettingsPort, settingsPort, &error);
+    const auto browsers = startBrowserServer(
+        labelOf(""), [&executive](const std::string &sentence) { sendDatagram(executive, sentence, nullptr); },
+        [&settingsPort](const std::string &request) { sendDatagram(settingsPort, request, nullptr); });
+    // The settings replies are the browser's alone: without browsers the
+    // port stays free for the "json" command.
+    std::unique_ptr<CBoundPort> settingsReplies;
+    if (browsers) {
+        settingsReplies = CBoundPort::bind(kSettingsReplyPort, &error);
+        if (!settingsReplies)
+            std::fprintf(stderr, "%s: %s; no survey settings in the browser\n", labelOf("").c_str(), error.c_str());
+    }
+    std::vector<CBoundPort *> ports{port.get()};
+    if (settingsReplies)
+        ports.push_back(settingsReplies.get());
     const ELoopEnd end = runLoop(
-        {port.get()}, signals,
+        ports, signals,
         [&](const CBoundPort &from, const std::string &datagram) {
+            if (&from == settingsReplies.get()) {
+                browsers->publishSettings(datagram);
+                printDatagram(from.port(), datagram);
+                return true;
+            }
             if (browsers)
                 browsers->publish(datagram);
             printDatagram(from.port(), datagram);
@@ -514,6 +534,11 @@ Installed under the suite's program names:
                          (INITIAL) at start and every 2 s until the list
                          names an active sounder, then once for that
                          sounder's main window (REQUEST MAIN_WINDOW).
+                         Shows the parameter pages to a browser at
+                         http://127.0.0.1:8080/ (CORVANE_SIM_WEB_PORT: another
+                         port, or "off"); while it does, it binds UDP port
+                         14827 for the survey settings it reads and writes
+                         through the executive's JSON port 4827.
     SSV.exe, HDDS.exe, DudaDarodu.exe
                          the sound-speed process, the data distribution and
                          the grid engine: have no port here and do nothing

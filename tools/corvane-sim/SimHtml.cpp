@@ -121,19 +121,6 @@ std::string sounderListHtml(std::string_view datagram)
     return out + "</div>";
 }
 
-std::vector<std::string_view> tabFields(std::string_view message)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = message.find('\t', start);
-        fields.push_back(message.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return fields;
-        start = end + 1;
-    }
-}
-
 // Page descriptors and element ids are token names: letters, digits and '_'.
 // Nothing else goes into the request, so a name can hold no boundary of it.
 bool isName(std::string_view text)
@@ -144,11 +131,6 @@ bool isName(std::string_view text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             return false;
     return true;
-}
-
-bool isNumber(std::string_view text)
-{
-    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // UTF-8 from the browser as the suite's Latin-1; a character beyond Latin-1
@@ -225,7 +207,7 @@ std::optional<std::string> alertHtml(std::string_view datagram)
 
 std::optional<std::string> browserActionSentence(std::string_view message)
 {
-    const std::vector<std::string_view> f = tabFields(message);
+    const std::vector<std::string_view> f = browserMessageFields(message);
     const std::string_view verb = f[0];
     if (verb == "sounders" && f.size() == 1)
         return pageRequestSentence("COMMAND=INITIAL");
@@ -234,7 +216,7 @@ std::optional<std::string> browserActionSentence(std::string_view message)
             return std::nullopt;
         return alertAnswerSentence("default", std::string(f[1]), f[2] == "1" ? 1 : 0, f[3] == "1");
     }
-    if (f.size() < 4 || !isName(f[1]) || !isNumber(f[2]) || !isNumber(f[3]))
+    if (f.size() < 4 || !isName(f[1]) || !isSounderNumber(f[2]) || !isSounderNumber(f[3]))
         return std::nullopt;
     if (verb == "open" && f.size() == 4)
         return pageRequest("REQUEST", f[1], f[2], f[3]);
@@ -253,6 +235,24 @@ std::optional<std::string> browserActionSentence(std::string_view message)
         return pageRequest("NEWVAL", f[1], f[2], f[3]) + "[" + std::string(f[4]) + "=" + *value + "]";
     }
     return std::nullopt;
+}
+
+std::vector<std::string_view> browserMessageFields(std::string_view message)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = message.find('\t', start);
+        fields.push_back(message.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return fields;
+        start = end + 1;
+    }
+}
+
+bool isSounderNumber(std::string_view text)
+{
+    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::string htmlText(std::string_view latin1)

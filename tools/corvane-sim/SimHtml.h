@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The parameter pages as a browser shows them: the executive's page replies
 // (401) and sounder lists (403) as HTML controls. This is the page's only
@@ -48,5 +49,10 @@ std::optional<std::string> alertHtml(std::string_view datagram);
 // id not made of letters, digits and '_', a type or serial not 1 to 5 digits, an answer not 0
 // or 1, a value the executive could not read back as typed.
 std::optional<std::string> browserActionSentence(std::string_view message);
+
+// A browser message's tab-separated fields.
+std::vector<std::string_view> browserMessageFields(std::string_view message);
+// A sounder type or serial as a browser names it: 1 to 5 digits.
+bool isSounderNumber(std::string_view text);
 
 } // namespace sim

@@ -147,7 +147,9 @@ std::vector<tagListedSounder> sounderListItems(std::string_view datagram)
 
 PageReplyKind pageReplyKind(std::string_view datagram)
 {
-    if (datagram.find('[') == npos)
+    // The JSON settings replies share the id; their '[' is inside a document.
+    const std::size_t list = datagram.find('[');
+    if (list == npos || datagram.substr(0, list).find('{') != npos)
         return PageReplyKind::None;
     if (datagram.substr(0, 11) == "$ORHYX,401,")
         return PageReplyKind::Page;

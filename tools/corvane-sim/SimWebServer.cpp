@@ -5,6 +5,7 @@
 #include "corvane-sim/SimHttpSession.h"
 #include "corvane-sim/SimLoopback.h"
 #include "corvane-sim/SimPages.h"
+#include "corvane-sim/SimSettings.h"
 
 #include "protocol/Sentence.h"
 
@@ -52,15 +53,20 @@ struct CSimWebServer::tagImpl
     tcp::acceptor acceptor {ioc};
     std::thread thread;
     std::function<void(const std::string &)> onSentence;
+    std::function<void(const std::string &)> onSettingsRequest;
     std::set<std::shared_ptr<CSocketSession>> sessions;
     // What a browser connecting now must see to be in the same state.
     std::string sounders;
     std::string page;
+    std::string settings;
     std::map<std::string, std::string> openAlerts; // id -> message
+    // Saves sent whose outcome has not come back.
+    int savesAwaited = 0;
 
     void broadcast(const std::string &message);
     void onBrowserMessage(const std::shared_ptr<CSocketSession> &from, const std::string &message);
     void take(const std::string &datagram);
+    void takeSettings(const std::string &datagram);
 };
 
 namespace {
@@ -119,6 +125,8 @@ private:
             send(m_impl.sounders);
         if (!m_impl.page.empty())
             send(m_impl.page);
+        if (!m_impl.settings.empty())
+            send(m_impl.settings);
         for (const auto &[id, alert] : m_impl.openAlerts)
             send(alert);
     }
@@ -200,6 +208,15 @@ void CSimWebServer::tagImpl::broadcast(const std::string &message)
 
 void CSimWebServer::tagImpl::onBrowserMessage(const std::shared_ptr<CSocketSession> &from, const std::string &message)
 {
+    if (const std::optional<tagSettingsRequest> request = browserSettingsRequest(message)) {
+        if (!request->sentence.empty() && onSentence)
+            onSentence(request->sentence);
+        if (isSettingsSave(request->request))
+            ++savesAwaited;
+        if (onSettingsRequest)
+            onSettingsRequest(request->request);
+        return;
+    }
     const std::optional<std::string> sentence = browserActionSentence(message);
     if (!sentence) {
         from->send("refused\t" + htmlText(message));
@@ -233,6 +250,26 @@ void CSimWebServer::tagImpl::take(const std::string &datagram)
     }
 }
 
+void CSimWebServer::tagImpl::takeSettings(const std::string &datagram)
+{
+    const std::optional<tagSettingsReply> reply = settingsReply(datagram);
+    if (!reply)
+        return;
+    if (reply->isForm) {
+        settings = "settings\t" + reply->html;
+        broadcast(settings);
+        return;
+    }
+    broadcast("status\t" + reply->html);
+    // What a refused save left applied, and what the executive made of the
+    // rest, shows in the settings it reads back.
+    if (savesAwaited > 0) {
+        --savesAwaited;
+        if (onSettingsRequest)
+            onSettingsRequest(surveySettingsGet());
+    }
+}
+
 CSimWebServer::CSimWebServer()
     : m_impl(std::make_shared<tagImpl>())
 {
@@ -246,6 +283,11 @@ CSimWebServer::~CSimWebServer()
 void CSimWebServer::setOnSentence(std::function<void(const std::string &)> onSentence)
 {
     m_impl->onSentence = std::move(onSentence);
+}
+
+void CSimWebServer::setOnSettingsRequest(std::function<void(const std::string &)> onRequest)
+{
+    m_impl->onSettingsRequest = std::move(onRequest);
 }
 
 bool CSimWebServer::start(std::uint16_t port, std::string &error)
@@ -267,8 +309,8 @@ void CSimWebServer::stop()
     m_impl->sessions.clear();
 }
 
-std::unique_ptr<CSimWebServer> startBrowserServer(
-    const std::string &label, std::function<void(const std::string &)> send)
+std::unique_ptr<CSimWebServer> startBrowserServer(const std::string &label,
+    std::function<void(const std::string &)> send, std::function<void(const std::string &)> sendSettings)
 {
     const char *setting = std::getenv("CORVANE_SIM_WEB_PORT");
     const std::string wanted = setting ? setting : "8080";
@@ -283,6 +325,7 @@ std::unique_ptr<CSimWebServer> startBrowserServer(
     }
     auto server = std::make_unique<CSimWebServer>();
     server->setOnSentence(std::move(send));
+    server->setOnSettingsRequest(std::move(sendSettings));
     std::string error;
     if (!server->start(static_cast<std::uint16_t>(port), error)) {
         std::fprintf(stderr, "%s: %s; no browser pages\n", label.c_str(), error.c_str());
@@ -298,6 +341,11 @@ void CSimWebServer::publish(std::string_view datagram)
     // destroyed with the io_context inside impl, and one holding impl would
     // keep both alive for ever.
     asio::post(m_impl->ioc, [impl = m_impl.get(), text = std::string(datagram)] { impl->take(text); });
+}
+
+void CSimWebServer::publishSettings(std::string_view datagram)
+{
+    asio::post(m_impl->ioc, [impl = m_impl.get(), text = std::string(datagram)] { impl->takeSettings(text); });
 }
 
 } // namespace sim

@@ -25,6 +25,8 @@ public:
     // Called on the server's thread with each sentence a browser's action
     // became. Set before start.
     void setOnSentence(std::function<void(const std::string &)> onSentence);
+    // The same for the requests to the executive's JSON settings port.
+    void setOnSettingsRequest(std::function<void(const std::string &)> onRequest);
 
     // Listens on 127.0.0.1:port (0: a free port) on a thread of its own.
     bool start(std::uint16_t port, std::string &error);
@@ -35,6 +37,10 @@ public:
     // thread. Page replies, sounder lists and alerts go to the browsers as
     // HTML, status sentences (451) as text; anything else is ignored.
     void publish(std::string_view datagram);
+    // A datagram that reached the settings reply port: the settings go to the
+    // browsers as their form, the outcome of a save as text, after which the
+    // settings are asked for again.
+    void publishSettings(std::string_view datagram);
 
     struct tagImpl;
 
@@ -45,10 +51,11 @@ private:
 
 // The web-server role's browser side: on 127.0.0.1, port 8080 or the one
 // CORVANE_SIM_WEB_PORT names ("off": none), the sentences going out through
-// send. Says on stderr where to point a browser; a port that cannot be had is
-// said there too and gives no server, the role carries on without it.
-std::unique_ptr<CSimWebServer> startBrowserServer(
-    const std::string &label, std::function<void(const std::string &)> send);
+// send and the settings requests through sendSettings. Says on stderr where
+// to point a browser; a port that cannot be had is said there too and gives
+// no server, the role carries on without it.
+std::unique_ptr<CSimWebServer> startBrowserServer(const std::string &label,
+    std::function<void(const std::string &)> send, std::function<void(const std::string &)> sendSettings);
 
 // The page the server hands out at "/".
 extern const char *const kWebPage;
