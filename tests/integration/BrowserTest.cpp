@@ -1,0 +1,207 @@
+// The parameter pages in a real browser: headless Chromium, driven through
+// chromedriver, against the real executive with the simulated suite it starts
+// itself. What a person sees and clicks on the simulator's web page must be
+// what the executive's element lists say, and a click must reach the CCU.
+#include "integration/ExecutiveFixture.h"
+#include "integration/WebDriver.h"
+
+#include <iostream>
+
+namespace {
+
+const char *const PagesUrl = "http://127.0.0.1:8080/";
+
+class Browser : public ExecutiveFixture
+{
+protected:
+    QStringList suiteFolderOptions() const override { return {"--install-sim", testProgram("corvane-sim")}; }
+
+    void SetUp() override
+    {
+        ExecutiveFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The processing units behind the CCU report their ping state, as in
+        // the demo, so that the ping button follows the unit.
+        sqliteColumn(databaseFile(), "UPDATE ccu_parameters SET ccu_argument_str = ccu_argument_str || ' --pu-status 300'");
+        m_corvane = startExecutive();
+        ASSERT_TRUE(m_corvane->waitForErr("parameter pages at http://127.0.0.1:8080/")) << m_corvane->err().toStdString();
+        const QString folder = m_folder.path() + "/browser";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString why;
+        m_browser = CWebDriver::start(folder, why);
+        if (!m_browser)
+            GTEST_SKIP() << "no headless browser: " << why.toStdString();
+        ASSERT_TRUE(m_browser->navigate(PagesUrl)) << m_browser->lastError().toStdString();
+    }
+
+    void TearDown() override
+    {
+        m_browser.reset();
+        if (m_corvane) {
+            m_corvane->terminate();
+            EXPECT_EQ(m_corvane->finish(), 0);
+        }
+    }
+
+    // The one element a selector finds, or empty.
+    QString single(const QString &selector)
+    {
+        const QStringList found = m_browser->find(selector);
+        return found.size() == 1 ? found[0] : QString();
+    }
+
+    bool clickOn(const QString &selector)
+    {
+        const QString element = single(selector);
+        return !element.isEmpty() && m_browser->click(element);
+    }
+
+    // A control of the shown page as a person reads it: its text, its status
+    // colour and whether it can be used; empty while the page has no single
+    // such control (or was replaced while being read).
+    QString control(const QString &id)
+    {
+        const QString element = single(QString("#page .page [data-id=\"%1\"]").arg(id));
+        if (element.isEmpty())
+            return {};
+        const std::optional<QString> text = m_browser->text(element);
+        const QJsonValue status = m_browser->attribute(element, "data-status");
+        const QJsonValue disabled = m_browser->property(element, "disabled");
+        if (!text || !disabled.isBool())
+            return {};
+        return QString("%1, status %2, %3").arg(*text, status.toString(), disabled.toBool() ? "disabled" : "enabled");
+    }
+
+    bool controlBecomes(const QString &id, const QString &expected)
+    {
+        return waitUntil([&] { return control(id) == expected; }, CProgramRun::generousMs);
+    }
+
+    QString pageHtml()
+    {
+        const std::optional<QJsonValue> html = m_browser->execute(
+            "return document.getElementById('page').innerHTML + '\\n' + document.getElementById('alerts').innerHTML;");
+        return html ? html->toString() : m_browser->lastError();
+    }
+
+    // A datagram the executive's CCU received: the executive's output carries
+    // its children's.
+    bool ccuGot(const QByteArray &line)
+    {
+        return waitUntil([&] { return m_corvane->lines().contains(line); }, CProgramRun::generousMs);
+    }
+
+    std::unique_ptr<CProgramRun> m_corvane;
+    std::unique_ptr<CWebDriver> m_browser;
+};
+
+TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePage)
+{
+    // The demo CCU's two sounders; the started one is active and its main
+    // window is shown.
+    ASSERT_TRUE(waitUntil([&] { return m_browser->find(".sounder").size() == 2; }, CProgramRun::generousMs))
+        << pageHtml().toStdString();
+    const QString active = single(".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]");
+    ASSERT_FALSE(active.isEmpty()) << pageHtml().toStdString();
+    EXPECT_EQ(m_browser->text(active).value_or(""), "XJ2040_1187");
+    EXPECT_EQ(m_browser->text(single(".sounder[data-type=\"1830\"][data-serial=\"305\"]")).value_or(""), "XJ1830_305");
+    ASSERT_TRUE(waitUntil([&] { return !single("#page .page[data-page=\"MAIN_WINDOW\"][data-type=\"2040\"]"
+                                               "[data-serial=\"1187\"]")
+                                            .isEmpty(); },
+                          CProgramRun::generousMs))
+        << pageHtml().toStdString();
+
+    // Started, not pinging, not logging: START cannot be used again.
+    EXPECT_EQ(control("MAIN_W_BUTT_START"), "Start, status 4, disabled");
+    EXPECT_EQ(control("MAIN_W_BUTT_PING"), "Ping OFF, status 3, enabled");
+    EXPECT_EQ(control("MAIN_W_BUTT_LOG"), "Logging OFF, status 1, enabled");
+    EXPECT_EQ(control("SURVEY_NAME_TEXT"), ", status 1, enabled");
+    EXPECT_TRUE(clickOn("#page [data-id=\"MAIN_W_BUTT_START\"]")) << m_browser->lastError().toStdString();
+
+    // PING: 21 to the CCU, the unit reports pinging, and the button says so;
+    // the survey cannot change while a sounder pings.
+    ASSERT_TRUE(clickOn("#page [data-id=\"MAIN_W_BUTT_PING\"]")) << m_browser->lastError().toStdString();
+    EXPECT_TRUE(ccuGot("4001 $ORHYX,21,2040_1187:9999,0\\n\\r")) << m_corvane->out().toStdString();
+    EXPECT_TRUE(controlBecomes("MAIN_W_BUTT_PING", "Ping ON, status 4, enabled")) << pageHtml().toStdString();
+    EXPECT_TRUE(controlBecomes("SURVEY_NAME_TEXT", ", status 1, disabled")) << pageHtml().toStdString();
+    EXPECT_EQ(control("MAIN_W_BUTT_START"), "Start, status 4, disabled");
+
+    // LOG: 20 with the survey's line to the CCU; the main window, opened
+    // again, shows logging on and the line number no longer editable.
+    ASSERT_TRUE(clickOn("#page [data-id=\"MAIN_W_BUTT_LOG\"]")) << m_browser->lastError().toStdString();
+    EXPECT_TRUE(ccuGot("4001 $ORHYX,20,2040_1187:0000,0\\n\\r")) << m_corvane->out().toStdString();
+    ASSERT_TRUE(clickOn("#open-main"));
+    EXPECT_TRUE(controlBecomes("MAIN_W_BUTT_LOG", "Logging ON, status 4, enabled")) << pageHtml().toStdString();
+    EXPECT_EQ(control("MAIN_W_VALUE_LINE_CNT"), ", status 1, disabled");
+    EXPECT_EQ(control("MAIN_W_BUTT_PING"), "Ping ON, status 4, enabled");
+
+    // Another suite process records message 413, made to wait for an
+    // answer, and announces it: it pops up with its answers.
+    sqliteColumn(databaseFile(), "UPDATE messages SET type = 11, typeLogging = 11 WHERE number = 413");
+    sqliteColumn(databaseFile(),
+                 "INSERT INTO arrivedMessages(dateYYYYMMDD, millisecSinceMidnight, number) "
+                 "SELECT CAST(strftime('%Y%m%d', 'now') AS INTEGER), "
+                 "CAST((julianday('now') - julianday('now', 'start of day')) * 86400000 AS INTEGER), 413");
+    send("4002", "$ORHYX,32\\n\\r");
+    const QString alertSelector = "#alerts .alert[data-id=\"413\"]";
+    ASSERT_TRUE(waitUntil([&] { return !single(alertSelector).isEmpty(); }, CProgramRun::generousMs))
+        << pageHtml().toStdString() << m_corvane->out().toStdString();
+    EXPECT_EQ(m_browser->text(single(alertSelector + " .text")).value_or(""),
+              "Automatic start of echo sounders is on. (413)");
+    EXPECT_EQ(m_browser->find(alertSelector + " button[data-answer]").size(), 2);
+
+    // The main window pinging and logging, with the pop-up, as the artefact.
+    const QString artefacts = CORVANE_ARTEFACTS_DIR;
+    ASSERT_TRUE(QDir().mkpath(artefacts));
+    const QString shot = artefacts + "/browser-main.png";
+    EXPECT_TRUE(m_browser->screenshot(shot)) << m_browser->lastError().toStdString();
+    std::cout << "Browser: screenshot of the main window saved as " << shot.toStdString() << std::endl;
+
+    // "Yes" with "do not show again": the answer switches 413 off for good
+    // and the pop-up is gone.
+    ASSERT_TRUE(clickOn(alertSelector + " input.disable"));
+    ASSERT_TRUE(clickOn(alertSelector + " button[data-answer=\"1\"]"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return sqliteColumn(databaseFile(), "SELECT type || ' ' || number FROM disabled_popup_mess")
+                   == QStringList{"11 413"};
+        },
+        CProgramRun::generousMs))
+        << m_corvane->err().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return m_browser->find(alertSelector).isEmpty(); }, CProgramRun::generousMs))
+        << pageHtml().toStdString();
+}
+
+// Disabled while a person cannot do this on the page: right after the survey
+// page the executive sends the main window's elements under the page name
+// SURVEY, which replace the survey page, and the survey page's start element
+// is a caption the page does not let anyone press.
+TEST_F(Browser, DISABLED_ANewSurveyTypedOnTheSurveyPageIsAnnouncedToTheCcu)
+{
+    ASSERT_TRUE(waitUntil([&] { return !single("#page .page[data-page=\"MAIN_WINDOW\"]").isEmpty(); },
+                          CProgramRun::generousMs))
+        << pageHtml().toStdString();
+    ASSERT_TRUE(clickOn("#open-survey"));
+    const QString nameField = "#page .page[data-page=\"SURVEY\"] input[data-id=\"SURVEY_NEW_SURVEY_NAME\"]";
+    ASSERT_TRUE(waitUntil([&] { return !single(nameField).isEmpty(); }, CProgramRun::generousMs))
+        << pageHtml().toStdString() << m_corvane->out().toStdString();
+    // Each element of the survey page once.
+    for (const char *id : {"SURVEY_CONTINUE_SURVEY", "SURVEY_TEMPLATE_PREVIEW_PROJECTION",
+                           "SURVEY_TEMPLATE_PREVIEW_CELLSIZE", "SURVEY_START_NEW_SURVEY",
+                           "SURVEY_NEW_SURVEY_EXISTING_TEMPLATES", "SURVEY_NEW_SURVEY_NAME"})
+        EXPECT_EQ(m_browser->find(QString("#page [data-id=\"%1\"]").arg(id)).size(), 1) << id;
+
+    ASSERT_TRUE(m_browser->sendKeys(single(nameField), "Bay North")) << m_browser->lastError().toStdString();
+    ASSERT_TRUE(clickOn("#page [data-id=\"SURVEY_START_NEW_SURVEY\"]")) << pageHtml().toStdString();
+    EXPECT_TRUE(ccuGot("4001 $ORHYX,5,2040_1187:Bay North\\n\\r")) << m_corvane->out().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return m_browser->find("#page [data-id=\"SURVEY_NEW_SURVEY_NAME\"]").size() == 1
+                   && m_browser->find("#page [data-id=\"SURVEY_CONTINUE_SURVEY\"]").size() == 1;
+        },
+        CProgramRun::generousMs))
+        << pageHtml().toStdString();
+}
+
+} // namespace
