@@ -150,6 +150,8 @@ TEST_F(HyxWebInterface, BadRequestsChangeNothing)
              Case{"$ORHYX,POST,survey_settings,2,{} trailing", "$ORHYX,401,POST,survey_settings,", "garbage"},
              Case{"$ORHYX,POST,survey_settings,2,{\"name\":\"a\",\"name\":\"b\"}", "$ORHYX,401,POST,survey_settings,",
                   "repeated key"},
+             Case{"$ORHYX,POST,survey_settings,2,{\"na\\u0000me\":\"a\",\"comment\":\"x\"}",
+                  "$ORHYX,401,POST,survey_settings,", "key with a NUL character"},
              Case{"$ORHYX,POST,survey_settings,2,{\"name\":5,\"comment\":\"x\"}", "$ORHYX,401,GET,survey_settings,",
                   "Wrong type of \"name\""},
              Case{"$ORHYX,POST,survey_settings,2,{\"appendvessel\":\"yes\"}", "$ORHYX,401,GET,survey_settings,",

@@ -94,7 +94,17 @@ std::optional<QJsonObject> postObject(const QByteArray &datagram, QString &error
         error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    return document.object();
+    // Qt keeps a key with a run of NUL characters but may not find it
+    // again, so the checks of the keys could not be trusted; no page sends
+    // one.
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key().contains(QChar(0))) {
+            error = QStringLiteral("key with a NUL character");
+            return std::nullopt;
+        }
+    }
+    return object;
 }
 
 QString checkSurveySettings(const QJsonObject &object, QStringList &unknown)

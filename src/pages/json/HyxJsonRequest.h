@@ -23,7 +23,8 @@ struct tagRequest
 std::optional<tagRequest> decodeRequest(const QByteArray &datagram);
 
 // The JSON object from the first '{' of the datagram. Absent with error set
-// when there is none, it is no object, cut short or repeats a key.
+// when there is none, it is no object, cut short, repeats a key or has a key
+// holding a NUL character.
 std::optional<QJsonObject> postObject(const QByteArray &datagram, QString &error);
 
 // The keys of a survey settings POST and of a custom projection POST, with
