@@ -227,6 +227,12 @@ def main():
     json_settings = [v for v in from_tests("tests/pages/HyxWebInterfaceTest.cpp") if v.count(b",") >= 3]
     write("fuzz_json_settings", json_settings)
 
+    # What the browser sends (tab-separated) and what its pages are made from.
+    browser = [v for v in from_tests("tests/tools/SimHtmlTest.cpp", "tests/tools/SimSettingsTest.cpp",
+                                     "tests/tools/SimWebServerTest.cpp")
+               if b"\t" in v or v.startswith(b"$ORHYX,4") or v.startswith(b"{")]
+    write("fuzz_browser", browser)
+
     ini = [v for v in from_tests("tests/survey/*.cpp") if b"=" in v and (b"\n" in v or b"[" in v)]
     ini += [p.read_bytes() for p in sorted(ROOT.glob("data/**/*.ini"))]
     write("fuzz_ini", ini)

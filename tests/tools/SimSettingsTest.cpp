@@ -38,6 +38,7 @@ TEST(SimSettings, BrowserActionsBecomeRequestsOnlyWhenTheExecutiveCanApplyThem)
         {"a blank name", "save\t{\"name\":\"  \"}", std::nullopt, std::nullopt},
         {"not an object", "save\t[\"name\"]", std::nullopt, std::nullopt},
         {"cut off", "save\t{\"name\":\"Ba", std::nullopt, std::nullopt},
+        {"a key twice", "save\t{\"name\":\"a\",\"name\":\"b\"}", std::nullopt, std::nullopt},
         {"page actions are not settings", "open\tSURVEY\t1\t1", std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {

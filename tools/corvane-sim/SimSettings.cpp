@@ -2,6 +2,7 @@
 
 #include "corvane-sim/SimHtml.h"
 
+#include "platform/JsonReader.h"
 #include "protocol/Sentence.h"
 
 #include <QJsonArray>
@@ -131,10 +132,9 @@ std::optional<tagSettingsRequest> browserSettingsRequest(std::string_view messag
     if (message.substr(0, Save.size()) != Save)
         return std::nullopt;
     const std::string_view body = message.substr(Save.size());
-    QJsonParseError error {};
     const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray(body.data(), static_cast<int>(body.size())), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+        = platform::readJsonDocument(QByteArray(body.data(), static_cast<int>(body.size())));
+    if (!document.isObject())
         return std::nullopt;
     QJsonObject settings = document.object();
     for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
@@ -171,10 +171,9 @@ std::optional<tagSettingsReply> settingsReply(std::string_view datagram)
     if (start == std::string_view::npos)
         return std::nullopt;
     const std::string_view text = datagram.substr(start);
-    QJsonParseError error {};
     const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray(text.data(), static_cast<int>(text.size())), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+        = platform::readJsonDocument(QByteArray(text.data(), static_cast<int>(text.size())));
+    if (!document.isObject())
         return std::nullopt;
     const QJsonObject reply = document.object();
     const QJsonObject object = reply.value("respons").toArray().at(0).toObject();
