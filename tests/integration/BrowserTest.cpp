@@ -21,17 +21,36 @@ protected:
         ExecutiveFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The processing units behind the CCU report their ping state, as in
-        // the demo, so that the ping button follows the unit.
-        sqliteColumn(databaseFile(), "UPDATE ccu_parameters SET ccu_argument_str = ccu_argument_str || ' --pu-status 300'");
-        m_corvane = startExecutive();
-        ASSERT_TRUE(m_corvane->waitForErr("parameter pages at http://127.0.0.1:8080/")) << m_corvane->err().toStdString();
+        // The browser first: without one there is nothing to run.
         const QString folder = m_folder.path() + "/browser";
         ASSERT_TRUE(QDir().mkpath(folder));
         QString why;
         m_browser = CWebDriver::start(folder, why);
         if (!m_browser)
             GTEST_SKIP() << "no headless browser: " << why.toStdString();
+        // The processing units behind the CCU report their ping state, as in
+        // the demo, so that the ping button follows the unit.
+        ASSERT_EQ(sqliteColumn(databaseFile(),
+                               "UPDATE ccu_parameters SET ccu_argument_str = ccu_argument_str || ' --pu-status 300'"),
+                  QStringList());
+        m_corvane = startExecutive();
+        ASSERT_TRUE(m_corvane->waitForErr("parameter pages at http://127.0.0.1:8080/")) << m_corvane->err().toStdString();
+        // The start-up of the started demo sounder ends with the CCU's answer
+        // to the executive's confirmation, which the executive hands the web
+        // server as a page reply addressed to no page; a browser opened before
+        // it could be left showing that.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                bool confirmed = false;
+                for (const QByteArray &line : m_corvane->lines()) {
+                    confirmed = confirmed || line.startsWith("4001 $ORHYX,13,2040_1187;XJ2040_1187:");
+                    if (confirmed && line.startsWith("4817 $ORHYX,401,"))
+                        return true;
+                }
+                return false;
+            },
+            CProgramRun::generousMs))
+            << m_corvane->out().toStdString();
         ASSERT_TRUE(m_browser->navigate(PagesUrl)) << m_browser->lastError().toStdString();
     }
 
@@ -98,19 +117,20 @@ protected:
 
 TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePage)
 {
-    // The demo CCU's two sounders; the started one is active and its main
-    // window is shown.
+    // The demo CCU's two sounders, the started one active.
     ASSERT_TRUE(waitUntil([&] { return m_browser->find(".sounder").size() == 2; }, CProgramRun::generousMs))
         << pageHtml().toStdString();
     const QString active = single(".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]");
     ASSERT_FALSE(active.isEmpty()) << pageHtml().toStdString();
     EXPECT_EQ(m_browser->text(active).value_or(""), "XJ2040_1187");
     EXPECT_EQ(m_browser->text(single(".sounder[data-type=\"1830\"][data-serial=\"305\"]")).value_or(""), "XJ1830_305");
+    // Picked in the list, its main window is shown.
+    ASSERT_TRUE(m_browser->click(active)) << m_browser->lastError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !single("#page .page[data-page=\"MAIN_WINDOW\"][data-type=\"2040\"]"
                                                "[data-serial=\"1187\"]")
                                             .isEmpty(); },
                           CProgramRun::generousMs))
-        << pageHtml().toStdString();
+        << pageHtml().toStdString() << m_corvane->out().toStdString();
 
     // Started, not pinging, not logging: START cannot be used again.
     EXPECT_EQ(control("MAIN_W_BUTT_START"), "Start, status 4, disabled");
@@ -138,11 +158,13 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
 
     // Another suite process records message 413, made to wait for an
     // answer, and announces it: it pops up with its answers.
-    sqliteColumn(databaseFile(), "UPDATE messages SET type = 11, typeLogging = 11 WHERE number = 413");
-    sqliteColumn(databaseFile(),
-                 "INSERT INTO arrivedMessages(dateYYYYMMDD, millisecSinceMidnight, number) "
-                 "SELECT CAST(strftime('%Y%m%d', 'now') AS INTEGER), "
-                 "CAST((julianday('now') - julianday('now', 'start of day')) * 86400000 AS INTEGER), 413");
+    ASSERT_EQ(sqliteColumn(databaseFile(), "UPDATE messages SET type = 11, typeLogging = 11 WHERE number = 413"),
+              QStringList());
+    ASSERT_EQ(sqliteColumn(databaseFile(),
+                           "INSERT INTO arrivedMessages(dateYYYYMMDD, millisecSinceMidnight, number) "
+                           "SELECT CAST(strftime('%Y%m%d', 'now') AS INTEGER), "
+                           "CAST((julianday('now') - julianday('now', 'start of day')) * 86400000 AS INTEGER), 413"),
+              QStringList());
     send("4002", "$ORHYX,32\\n\\r");
     const QString alertSelector = "#alerts .alert[data-id=\"413\"]";
     ASSERT_TRUE(waitUntil([&] { return !single(alertSelector).isEmpty(); }, CProgramRun::generousMs))
