@@ -201,6 +201,9 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
 // is a caption the page does not let anyone press.
 TEST_F(Browser, DISABLED_ANewSurveyTypedOnTheSurveyPageIsAnnouncedToTheCcu)
 {
+    const QString active = ".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]";
+    ASSERT_TRUE(waitUntil([&] { return !single(active).isEmpty(); }, CProgramRun::generousMs)) << pageHtml().toStdString();
+    ASSERT_TRUE(clickOn(active)) << m_browser->lastError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !single("#page .page[data-page=\"MAIN_WINDOW\"]").isEmpty(); },
                           CProgramRun::generousMs))
         << pageHtml().toStdString();
