@@ -5,6 +5,8 @@
 #include "integration/ExecutiveFixture.h"
 #include "integration/WebDriver.h"
 
+#include <QSettings>
+
 #include <iostream>
 
 namespace {
@@ -76,12 +78,12 @@ protected:
         return !element.isEmpty() && m_browser->click(element);
     }
 
-    // A control of the shown page as a person reads it: its text, its status
-    // colour and whether it can be used; empty while the page has no single
-    // such control (or was replaced while being read).
+    // A control of the main window as a person reads it: its text, its
+    // status colour and whether it can be used; empty while the window has no
+    // single such control (or was replaced while being read).
     QString control(const QString &id)
     {
-        const QString element = single(QString("#page .page [data-id=\"%1\"]").arg(id));
+        const QString element = single(QString("#main-window .page [data-id=\"%1\"]").arg(id));
         if (element.isEmpty())
             return {};
         const std::optional<QString> text = m_browser->text(element);
@@ -100,7 +102,8 @@ protected:
     QString pageHtml()
     {
         const std::optional<QJsonValue> html = m_browser->execute(
-            "return document.getElementById('page').innerHTML + '\\n' + document.getElementById('alerts').innerHTML;");
+            "return ['main-window', 'page', 'settings', 'status', 'alerts']"
+            ".map((id) => document.getElementById(id).innerHTML).join('\\n');");
         return html ? html->toString() : m_browser->lastError();
     }
 
@@ -109,6 +112,20 @@ protected:
     bool ccuGot(const QByteArray &line)
     {
         return waitUntil([&] { return m_corvane->lines().contains(line); }, CProgramRun::generousMs);
+    }
+
+    // A page reply the web server received that names the page and holds
+    // the element.
+    bool ccuGotPageAfter(const QByteArray &page, const QByteArray &element)
+    {
+        return waitUntil(
+            [&] {
+                for (const QByteArray &line : m_corvane->lines())
+                    if (line.startsWith("4817 $ORHYX,401,") && line.contains(page) && line.contains(element))
+                        return true;
+                return false;
+            },
+            CProgramRun::generousMs);
     }
 
     std::unique_ptr<CProgramRun> m_corvane;
@@ -126,7 +143,7 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
     EXPECT_EQ(m_browser->text(single(".sounder[data-type=\"1830\"][data-serial=\"305\"]")).value_or(""), "XJ1830_305");
     // Picked in the list, its main window is shown.
     ASSERT_TRUE(m_browser->click(active)) << m_browser->lastError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !single("#page .page[data-page=\"MAIN_WINDOW\"][data-type=\"2040\"]"
+    ASSERT_TRUE(waitUntil([&] { return !single("#main-window .page[data-page=\"MAIN_WINDOW\"][data-type=\"2040\"]"
                                                "[data-serial=\"1187\"]")
                                             .isEmpty(); },
                           CProgramRun::generousMs))
@@ -137,21 +154,20 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
     EXPECT_EQ(control("MAIN_W_BUTT_PING"), "Ping OFF, status 3, enabled");
     EXPECT_EQ(control("MAIN_W_BUTT_LOG"), "Logging OFF, status 1, enabled");
     EXPECT_EQ(control("SURVEY_NAME_TEXT"), ", status 1, enabled");
-    EXPECT_TRUE(clickOn("#page [data-id=\"MAIN_W_BUTT_START\"]")) << m_browser->lastError().toStdString();
+    EXPECT_TRUE(clickOn("#main-window [data-id=\"MAIN_W_BUTT_START\"]")) << m_browser->lastError().toStdString();
 
     // PING: 21 to the CCU, the unit reports pinging, and the button says so;
     // the survey cannot change while a sounder pings.
-    ASSERT_TRUE(clickOn("#page [data-id=\"MAIN_W_BUTT_PING\"]")) << m_browser->lastError().toStdString();
+    ASSERT_TRUE(clickOn("#main-window [data-id=\"MAIN_W_BUTT_PING\"]")) << m_browser->lastError().toStdString();
     EXPECT_TRUE(ccuGot("4001 $ORHYX,21,2040_1187:9999,0\\n\\r")) << m_corvane->out().toStdString();
     EXPECT_TRUE(controlBecomes("MAIN_W_BUTT_PING", "Ping ON, status 4, enabled")) << pageHtml().toStdString();
     EXPECT_TRUE(controlBecomes("SURVEY_NAME_TEXT", ", status 1, disabled")) << pageHtml().toStdString();
     EXPECT_EQ(control("MAIN_W_BUTT_START"), "Start, status 4, disabled");
 
-    // LOG: 20 with the survey's line to the CCU; the main window, opened
-    // again, shows logging on and the line number no longer editable.
-    ASSERT_TRUE(clickOn("#page [data-id=\"MAIN_W_BUTT_LOG\"]")) << m_browser->lastError().toStdString();
+    // LOG: 20 with the survey's line to the CCU; the main window shows
+    // logging on and the line number no longer editable.
+    ASSERT_TRUE(clickOn("#main-window [data-id=\"MAIN_W_BUTT_LOG\"]")) << m_browser->lastError().toStdString();
     EXPECT_TRUE(ccuGot("4001 $ORHYX,20,2040_1187:0000,0\\n\\r")) << m_corvane->out().toStdString();
-    ASSERT_TRUE(clickOn("#open-main"));
     EXPECT_TRUE(controlBecomes("MAIN_W_BUTT_LOG", "Logging ON, status 4, enabled")) << pageHtml().toStdString();
     EXPECT_EQ(control("MAIN_W_VALUE_LINE_CNT"), ", status 1, disabled");
     EXPECT_EQ(control("MAIN_W_BUTT_PING"), "Ping ON, status 4, enabled");
@@ -195,38 +211,79 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
         << pageHtml().toStdString();
 }
 
-// Disabled while a person cannot do this on the page: right after the survey
-// page the executive sends the main window's elements under the page name
-// SURVEY, which replace the survey page, and the survey page's start element
-// is a caption the page does not let anyone press.
-TEST_F(Browser, DISABLED_ANewSurveyTypedOnTheSurveyPageIsAnnouncedToTheCcu)
+TEST_F(Browser, ANewSurveyTypedOnTheSurveyPageIsAnnouncedAndItsSettingsChangeThroughTheJsonPort)
 {
     const QString active = ".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]";
     ASSERT_TRUE(waitUntil([&] { return !single(active).isEmpty(); }, CProgramRun::generousMs)) << pageHtml().toStdString();
     ASSERT_TRUE(clickOn(active)) << m_browser->lastError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !single("#page .page[data-page=\"MAIN_WINDOW\"]").isEmpty(); },
+    ASSERT_TRUE(waitUntil([&] { return !single("#main-window .page[data-type=\"2040\"]").isEmpty(); },
                           CProgramRun::generousMs))
         << pageHtml().toStdString();
     ASSERT_TRUE(clickOn("#open-survey"));
     const QString nameField = "#page .page[data-page=\"SURVEY\"] input[data-id=\"SURVEY_NEW_SURVEY_NAME\"]";
     ASSERT_TRUE(waitUntil([&] { return !single(nameField).isEmpty(); }, CProgramRun::generousMs))
         << pageHtml().toStdString() << m_corvane->out().toStdString();
-    // Each element of the survey page once.
+    // Each control once, the main window's beside the page and not on it,
+    // also after the main window that follows the survey page has come.
+    ASSERT_TRUE(ccuGotPageAfter("PAGE_DESCRIPTOR=SURVEY", "MAIN_W_BUTT_START"));
     for (const char *id : {"SURVEY_CONTINUE_SURVEY", "SURVEY_TEMPLATE_PREVIEW_PROJECTION",
                            "SURVEY_TEMPLATE_PREVIEW_CELLSIZE", "SURVEY_START_NEW_SURVEY",
                            "SURVEY_NEW_SURVEY_EXISTING_TEMPLATES", "SURVEY_NEW_SURVEY_NAME"})
         EXPECT_EQ(m_browser->find(QString("#page [data-id=\"%1\"]").arg(id)).size(), 1) << id;
+    EXPECT_TRUE(m_browser->find("#page [data-id=\"MAIN_W_BUTT_START\"]").isEmpty()) << pageHtml().toStdString();
+    EXPECT_EQ(m_browser->find("#main-window [data-id=\"MAIN_W_BUTT_START\"]").size(), 1);
 
+    // The name typed, then the start button pressed: sentence 5 with the
+    // name as typed reaches the CCU, and the page stays, once.
     ASSERT_TRUE(m_browser->sendKeys(single(nameField), "Bay North")) << m_browser->lastError().toStdString();
-    ASSERT_TRUE(clickOn("#page [data-id=\"SURVEY_START_NEW_SURVEY\"]")) << pageHtml().toStdString();
+    ASSERT_TRUE(clickOn("#page button[data-id=\"SURVEY_START_NEW_SURVEY\"]")) << pageHtml().toStdString();
     EXPECT_TRUE(ccuGot("4001 $ORHYX,5,2040_1187:Bay North\\n\\r")) << m_corvane->out().toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
             return m_browser->find("#page [data-id=\"SURVEY_NEW_SURVEY_NAME\"]").size() == 1
-                   && m_browser->find("#page [data-id=\"SURVEY_CONTINUE_SURVEY\"]").size() == 1;
+                   && m_browser->find("#page [data-id=\"SURVEY_CONTINUE_SURVEY\"] option[value=\"Bay_North\"]")
+                              .size()
+                          == 1;
         },
         CProgramRun::generousMs))
         << pageHtml().toStdString();
+
+    // The survey settings, read through the JSON port, name the new survey;
+    // a comment saved there is stored for the sounder.
+    ASSERT_TRUE(clickOn("#open-settings"));
+    const QString nameSetting = "#settings form.settings input[data-key=\"name\"]";
+    ASSERT_TRUE(waitUntil([&] { return !single(nameSetting).isEmpty(); }, CProgramRun::generousMs))
+        << pageHtml().toStdString() << m_corvane->out().toStdString();
+    EXPECT_EQ(m_browser->property(single(nameSetting), "value").toString(), "Bay_North");
+    EXPECT_EQ(m_browser->text(single("#settings .title")).value_or(""), "Survey settings of XJ2040_1187");
+    const QString comment = single("#settings input[data-key=\"comment\"]");
+    ASSERT_TRUE(m_browser->clear(comment));
+    ASSERT_TRUE(m_browser->sendKeys(comment, "Sea state 3 \u00e5"));
+    ASSERT_TRUE(clickOn("#settings button[type=\"submit\"]"));
+    EXPECT_TRUE(waitUntil([&] { return m_browser->text(single("#status")) == "survey settings saved"; },
+                          CProgramRun::generousMs))
+        << pageHtml().toStdString() << m_corvane->out().toStdString();
+    const QString survey = m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QSettings(survey, QSettings::IniFormat).value("XJ2040_1187/Comment").toString()
+                   == QString::fromUtf8("Sea state 3 \u00e5");
+        },
+        CProgramRun::generousMs));
+    // Read back after the save, the form shows what was stored.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString field = single("#settings input[data-key=\"comment\"]");
+            return !field.isEmpty()
+                   && m_browser->property(field, "value").toString() == QString::fromUtf8("Sea state 3 \u00e5");
+        },
+        CProgramRun::generousMs))
+        << pageHtml().toStdString();
+
+    const QString shot = QString(CORVANE_ARTEFACTS_DIR) + "/browser-survey.png";
+    ASSERT_TRUE(QDir().mkpath(CORVANE_ARTEFACTS_DIR));
+    EXPECT_TRUE(m_browser->screenshot(shot)) << m_browser->lastError().toStdString();
+    std::cout << "Browser: screenshot of the survey page saved as " << shot.toStdString() << std::endl;
 }
 
 } // namespace

@@ -61,6 +61,9 @@ TEST(SimHtml, ElementListsRenderAsControlsWithTheirTextEscaped)
             "data-id=\"C\" data-status=\"\">"
             "a&#xFFFD;b&#xFFFD;c\td</span></div>"},
         {"unknown kind left out", R"({"id":"X","label":"<i>","type":"iframe"})", ""},
+        {"the survey page's start caption with the button the suite's page has",
+            protocol::encodeCaption("SURVEY_START_NEW_SURVEY", "Bay <1>", "1", "1", false),
+            R"(<div class="element" data-kind="caption"><span class="caption">Bay &lt;1&gt;</span><button type="button" data-id="SURVEY_START_NEW_SURVEY" data-status="">Start new survey</button></div>)"},
         {"list cut mid-object keeps the whole ones",
             protocol::encodeButton("A", "A", "1", "1", "", "", true) + R"({"id":"B","label":"<scr)",
             R"(<div class="element" data-kind="button"><button type="button" data-id="A" data-status="">A</button></div>)"},
@@ -164,6 +167,13 @@ TEST(SimHtml, BrowserActionsBecomeTheRequestsTheExecutiveDecodes)
         SCOPED_TRACE(refused);
         EXPECT_EQ(sim::browserActionSentence(refused), std::nullopt);
     }
+
+    // START, PING and LOG are followed by the main window asked for again.
+    EXPECT_EQ(sim::browserFollowUpSentence("click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_LOG"),
+        "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
+    for (const char *alone : {"click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_LINE_CNT",
+             "click\tMAIN_WINDOW\t2040\t1x\tMAIN_W_BUTT_LOG", "open\tMAIN_WINDOW\t2040\t1187"})
+        EXPECT_EQ(sim::browserFollowUpSentence(alone), std::nullopt) << alone;
 }
 
 } // namespace

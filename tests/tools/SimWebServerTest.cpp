@@ -133,7 +133,7 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
                                  "data-type=\"2040\" data-serial=\"1187\">&lt;b&gt;XJ&lt;/b&gt;</button></div>";
     EXPECT_EQ(first.next(), sounders);
     const std::string shownPage = first.next();
-    EXPECT_EQ(shownPage.rfind("page\t<div class=\"page\" data-page=\"MAIN_WINDOW\"", 0), 0u);
+    EXPECT_EQ(shownPage.rfind("main\t<div class=\"page\" data-page=\"MAIN_WINDOW\"", 0), 0u);
     const std::string alert = first.next();
     EXPECT_EQ(alert.rfind("alert\t<div class=\"alert\" data-id=\"a1\"", 0), 0u);
     EXPECT_EQ(first.next(), "status\t$ORHYX,451,XJ2040_1187,&lt;ok&gt;");
@@ -147,6 +147,10 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     second.say("click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_START");
     EXPECT_EQ(
         nextSentence(), "$ORHYX,400,COMMAND=DOSTART,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
+    // Then the main window again, for the outcome the executive may tell
+    // only the operator GUI.
+    EXPECT_EQ(
+        nextSentence(), "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
     second.say("open\tMAIN<WINDOW\t1\t1");
     EXPECT_EQ(second.next(), "refused\topen\tMAIN&lt;WINDOW\t1\t1");
 

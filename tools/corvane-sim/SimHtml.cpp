@@ -46,6 +46,14 @@ std::string optionsHtml(std::string_view options, std::string_view value)
     return out;
 }
 
+// The suite's survey page holds a button to start the new survey; the
+// executive only names the survey on it, as a caption.
+constexpr std::string_view pressableCaptionText = "Start new survey";
+bool isPressableCaption(std::string_view id)
+{
+    return id == "SURVEY_START_NEW_SURVEY";
+}
+
 std::string elementHtml(const ElementPairs &element)
 {
     const std::map<std::string, std::string> pairs(element.begin(), element.end());
@@ -60,6 +68,9 @@ std::string elementHtml(const ElementPairs &element)
     std::string control;
     if (kind == "button")
         control = "<button type=\"button\"" + id + disabled + ">" + label + "</button>";
+    else if (kind == "caption" && isPressableCaption(valueOf(pairs, "id")))
+        control = "<span class=\"caption\">" + label + "</span><button type=\"button\"" + id + ">"
+            + htmlText(pressableCaptionText) + "</button>";
     else if (kind == "caption")
         control = "<span class=\"caption\"" + id + ">" + label + "</span>";
     else if (kind == "checkbox")
@@ -83,28 +94,8 @@ std::string elementHtml(const ElementPairs &element)
 
 std::string pageHtml(std::string_view datagram)
 {
-    std::string out = "<div class=\"page\"" + attribute("data-page", replyHeaderValue(datagram, "PAGE_DESCRIPTOR"))
-        + attribute("data-type", replyHeaderValue(datagram, "SOUNDER_TYPE"))
-        + attribute("data-serial", replyHeaderValue(datagram, "SOUNDER_SERIAL")) + ">";
-    // A reply that batches several changes carries the page once per change;
-    // the suite's pages apply an element to the control of its id, so a
-    // later element with a known id replaces the earlier one where it stands.
-    std::vector<std::string> shown;
-    std::map<std::string, std::size_t> placeOfId;
-    for (const ElementPairs &element : pageReplyElements(datagram)) {
-        std::string html = elementHtml(element);
-        if (html.empty())
-            continue;
-        const std::string id = valueOf(std::map<std::string, std::string>(element.begin(), element.end()), "id");
-        const auto [place, isNew] = placeOfId.emplace(id, shown.size());
-        if (id.empty() || isNew)
-            shown.push_back(std::move(html));
-        else
-            shown[place->second] = std::move(html);
-    }
-    for (const std::string &html : shown)
-        out += html;
-    return out + "</div>";
+    return pageElementsHtml(replyHeaderValue(datagram, "PAGE_DESCRIPTOR"), replyHeaderValue(datagram, "SOUNDER_TYPE"),
+        replyHeaderValue(datagram, "SOUNDER_SERIAL"), mergedElements({}, pageReplyElements(datagram)));
 }
 
 std::string sounderListHtml(std::string_view datagram)
@@ -184,6 +175,9 @@ std::optional<std::string> formValue(std::string_view token, std::string_view la
     return out;
 }
 
+const std::map<std::string_view, std::string_view> kMainWindowCommands
+    = {{"MAIN_W_BUTT_START", "DOSTART"}, {"MAIN_W_BUTT_PING", "DOPING"}, {"MAIN_W_BUTT_LOG", "DOLOG"}};
+
 std::string pageRequest(std::string_view command, std::string_view page, std::string_view type, std::string_view serial)
 {
     return pageRequestSentence("COMMAND=" + std::string(command) + ",PAGE_DESCRIPTOR=" + std::string(page)
@@ -221,10 +215,8 @@ std::optional<std::string> browserActionSentence(std::string_view message)
     if (verb == "open" && f.size() == 4)
         return pageRequest("REQUEST", f[1], f[2], f[3]);
     if (verb == "click" && f.size() == 5 && isName(f[4])) {
-        static const std::map<std::string_view, std::string_view> mainWindowCommands
-            = {{"MAIN_W_BUTT_START", "DOSTART"}, {"MAIN_W_BUTT_PING", "DOPING"}, {"MAIN_W_BUTT_LOG", "DOLOG"}};
-        const auto command = mainWindowCommands.find(f[4]);
-        if (command != mainWindowCommands.end())
+        const auto command = kMainWindowCommands.find(f[4]);
+        if (command != kMainWindowCommands.end())
             return pageRequest(command->second, f[1], f[2], f[3]);
         return pageRequest("NEWVAL", f[1], f[2], f[3]) + "[" + std::string(f[4]) + "=1]";
     }
@@ -235,6 +227,40 @@ std::optional<std::string> browserActionSentence(std::string_view message)
         return pageRequest("NEWVAL", f[1], f[2], f[3]) + "[" + std::string(f[4]) + "=" + *value + "]";
     }
     return std::nullopt;
+}
+
+std::string pageElementsHtml(
+    std::string_view page, std::string_view type, std::string_view serial, const std::vector<ElementPairs> &elements)
+{
+    std::string out = "<div class=\"page\"" + attribute("data-page", page) + attribute("data-type", type)
+        + attribute("data-serial", serial) + ">";
+    for (const ElementPairs &element : elements)
+        out += elementHtml(element);
+    return out + "</div>";
+}
+
+std::string elementId(const ElementPairs &element)
+{
+    for (const auto &[key, value] : element)
+        if (key == "id")
+            return value;
+    return {};
+}
+
+std::vector<ElementPairs> mergedElements(std::vector<ElementPairs> shown, const std::vector<ElementPairs> &update)
+{
+    std::map<std::string, std::size_t> placeOfId;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        placeOfId.emplace(elementId(shown[i]), i);
+    for (const ElementPairs &element : update) {
+        const std::string id = elementId(element);
+        const auto [place, isNew] = placeOfId.emplace(id, shown.size());
+        if (id.empty() || isNew)
+            shown.push_back(element);
+        else
+            shown[place->second] = element;
+    }
+    return shown;
 }
 
 std::vector<std::string_view> browserMessageFields(std::string_view message)
@@ -253,6 +279,14 @@ std::vector<std::string_view> browserMessageFields(std::string_view message)
 bool isSounderNumber(std::string_view text)
 {
     return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::string> browserFollowUpSentence(std::string_view message)
+{
+    const std::vector<std::string_view> f = browserMessageFields(message);
+    if (f[0] != "click" || f.size() != 5 || kMainWindowCommands.count(f[4]) == 0 || !browserActionSentence(message))
+        return std::nullopt;
+    return pageRequest("REQUEST", "MAIN_WINDOW", f[2], f[3]);
 }
 
 std::string htmlText(std::string_view latin1)

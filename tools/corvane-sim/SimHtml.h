@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvane-sim/SimPages.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +24,24 @@ std::string htmlText(std::string_view latin1);
 // <div class="element" data-kind=...> holding its control: buttons (disabled
 // when enabled is "0", hidden when show is "0", status in data-status, msg
 // shown), captions, check boxes (checked when value is "1"), drop-down lists
-// (options separated by ',', the value selected) and text fields. Every control
-// names its element id in data-id. Unknown kinds and objects cut off before
-// their '}' are left out; an element whose id came earlier in the list
-// replaces the earlier one in its place. A 403 gives one button per sounder (data-type,
-// data-serial), the active one marked. Absent for any other datagram.
+// (options separated by ',', the value selected) and text fields; the survey
+// page's SURVEY_START_NEW_SURVEY, a caption, also gets the button the suite's
+// page has for it. Every control names its element id in data-id. Unknown
+// kinds and objects cut off before their '}' are left out; an element whose
+// id came earlier in the list replaces the earlier one in its place. A 403
+// gives one button per sounder (data-type, data-serial), the active one
+// marked. Absent for any other datagram.
 std::optional<std::string> pageReplyHtml(std::string_view datagram);
+
+// Elements as a page's HTML, as pageReplyHtml renders a 401's.
+std::string pageElementsHtml(
+    std::string_view page, std::string_view type, std::string_view serial, const std::vector<ElementPairs> &elements);
+// An element's id (its first "id" pair), empty when it has none.
+std::string elementId(const ElementPairs &element);
+// The shown elements with an update applied as the suite's pages apply it:
+// an element of an id already shown replaces it in its place, one of a new id
+// (or of none) comes after the rest.
+std::vector<ElementPairs> mergedElements(std::vector<ElementPairs> shown, const std::vector<ElementPairs> &update);
 
 // A 470 as a pop-up: <div class="alert" data-id data-level> with its title
 // and text and, when the level waits for an answer, the buttons "Yes"
@@ -49,6 +63,11 @@ std::optional<std::string> alertHtml(std::string_view datagram);
 // id not made of letters, digits and '_', a type or serial not 1 to 5 digits, an answer not 0
 // or 1, a value the executive could not read back as typed.
 std::optional<std::string> browserActionSentence(std::string_view message);
+
+// What follows a browser's action: after START, PING or LOG the main window
+// is asked for again, since the executive tells only the operator GUI how
+// some of them came out. Absent for anything else.
+std::optional<std::string> browserFollowUpSentence(std::string_view message);
 
 // A browser message's tab-separated fields.
 std::vector<std::string_view> browserMessageFields(std::string_view message);

@@ -6,6 +6,7 @@
 #include "corvane-sim/SimLoopback.h"
 #include "corvane-sim/SimPages.h"
 #include "corvane-sim/SimSettings.h"
+#include "corvane-sim/SimShownPages.h"
 
 #include "protocol/Sentence.h"
 
@@ -57,7 +58,7 @@ struct CSimWebServer::tagImpl
     std::set<std::shared_ptr<CSocketSession>> sessions;
     // What a browser connecting now must see to be in the same state.
     std::string sounders;
-    std::string page;
+    CShownPages pages;
     std::string settings;
     std::map<std::string, std::string> openAlerts; // id -> message
     // Saves sent whose outcome has not come back.
@@ -123,8 +124,10 @@ private:
     {
         if (!m_impl.sounders.empty())
             send(m_impl.sounders);
-        if (!m_impl.page.empty())
-            send(m_impl.page);
+        if (const std::string html = m_impl.pages.mainWindowHtml(); !html.empty())
+            send("main\t" + html);
+        if (const std::string html = m_impl.pages.pageHtml(); !html.empty())
+            send("page\t" + html);
         if (!m_impl.settings.empty())
             send(m_impl.settings);
         for (const auto &[id, alert] : m_impl.openAlerts)
@@ -228,17 +231,27 @@ void CSimWebServer::tagImpl::onBrowserMessage(const std::shared_ptr<CSocketSessi
         if (openAlerts.erase(id) > 0)
             broadcast("closed\t" + htmlText(id));
     }
-    if (onSentence)
-        onSentence(*sentence);
+    const std::vector<std::string_view> fields = browserMessageFields(message);
+    if (fields[0] == "open")
+        pages.expect(std::string(fields[1]), std::string(fields[2]), std::string(fields[3]));
+    if (!onSentence)
+        return;
+    onSentence(*sentence);
+    if (const std::optional<std::string> next = browserFollowUpSentence(message))
+        onSentence(*next);
 }
 
 void CSimWebServer::tagImpl::take(const std::string &datagram)
 {
-    if (const std::optional<std::string> html = pageReplyHtml(datagram)) {
-        const bool isList = pageReplyKind(datagram) == PageReplyKind::SounderList;
-        std::string &kept = isList ? sounders : page;
-        kept = (isList ? "sounders\t" : "page\t") + *html;
-        broadcast(kept);
+    if (pageReplyKind(datagram) == PageReplyKind::SounderList) {
+        sounders = "sounders\t" + pageReplyHtml(datagram).value_or("");
+        broadcast(sounders);
+    } else if (pageReplyKind(datagram) == PageReplyKind::Page) {
+        const CShownPages::tagChanged changed = pages.take(datagram);
+        if (changed.mainWindow)
+            broadcast("main\t" + pages.mainWindowHtml());
+        if (changed.page)
+            broadcast("page\t" + pages.pageHtml());
     } else if (const std::optional<std::string> html = alertHtml(datagram)) {
         const std::string message = "alert\t" + *html;
         const std::optional<tagShownAlert> alert = alertOf(datagram);

@@ -10,7 +10,8 @@
 // the one page and, on /ws, a WebSocket per browser. What the executive sends
 // the web server is rendered once and pushed to every browser; what a browser
 // asks for is handed on as the sentence to send. A browser that connects late
-// first gets the sounder list, the page and the open alerts the others see.
+// first gets the sounder list, the main window, the page, the survey settings
+// and the open alerts the others see.
 namespace sim {
 
 class CSimWebServer
@@ -34,8 +35,9 @@ public:
     std::uint16_t port() const { return m_port; }
 
     // A datagram that reached the web server's UDP port; safe from any
-    // thread. Page replies, sounder lists and alerts go to the browsers as
-    // HTML, status sentences (451) as text; anything else is ignored.
+    // thread. Page replies (as the main window and the page asked for),
+    // sounder lists and alerts go to the browsers as HTML, status sentences
+    // (451) as text; anything else is ignored.
     void publish(std::string_view datagram);
     // A datagram that reached the settings reply port: the settings go to the
     // browsers as their form, the outcome of a save as text, after which the
