@@ -7,6 +7,7 @@
 
 #include "corvane-sim/SimHtml.h"
 #include "corvane-sim/SimSettings.h"
+#include "corvane-sim/SimShownPages.h"
 #include "platform/JsonReader.h"
 
 #include <QJsonDocument>
@@ -79,5 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const std::optional<sim::tagSettingsReply> reply = sim::settingsReply(bytes))
         FUZZ_CHECK(onlyOwnMarkup(reply->html));
     FUZZ_CHECK(onlyOwnMarkup(sim::htmlText(bytes)));
+
+    // The same reply twice, once asked for: applied by id, nothing doubles.
+    sim::CShownPages shown;
+    shown.expect(sim::replyHeaderValue(bytes, "PAGE_DESCRIPTOR"), sim::replyHeaderValue(bytes, "SOUNDER_TYPE"),
+        sim::replyHeaderValue(bytes, "SOUNDER_SERIAL"));
+    shown.take(bytes);
+    const std::string mainWindow = shown.mainWindowHtml();
+    const std::string page = shown.pageHtml();
+    FUZZ_CHECK(onlyOwnMarkup(mainWindow) && onlyOwnMarkup(page));
+    shown.take(bytes);
+    FUZZ_CHECK(shown.mainWindowHtml() == mainWindow && shown.pageHtml() == page);
     return 0;
 }
