@@ -149,7 +149,10 @@ remote_demo() {
 # survey "Demo 1" for XJ2040_1187: [ccu] shows sentence 5
 # "$ORHYX,5,2040_1187:Demo 1", [web server] the survey page holding it (the
 # store keeps it as Demo_1); then the newer web pages' JSON interface (port
-# 4827) is asked for the survey settings and [json] prints its reply.
+# 4827) is asked for the survey settings. Its reply goes to port 14827, which
+# the web server holds while it shows browsers: [web server] prints it and an
+# open browser shows the settings; with CORVANE_SIM_WEB_PORT=off, [json]
+# prints it.
 mkdir -p "$demo/drive-c"
 export CORVANE_DRIVE_MAP="C=$demo/drive-c,fixed"
 survey_demo() {
@@ -162,7 +165,11 @@ survey_demo() {
   "$bin/corvane-sim" send 14814 '$ORHYX,1,2040_1187\n\r' 2>/dev/null
   sleep 1
   echo "demo survey: a JSON GET of the survey settings on port 4827"
-  "$bin/corvane-sim" json get 2>/dev/null | sed -u 's/^/[json] /'
+  if [ "${CORVANE_SIM_WEB_PORT:-8080}" = off ]; then
+    "$bin/corvane-sim" json get 2>/dev/null | sed -u 's/^/[json] /'
+  else
+    "$bin/corvane-sim" send 4827 '$ORHYX,GET,survey_settings,0' 2>/dev/null
+  fi
 }
 # ------------------------------------------------------------------------------
 
@@ -212,7 +219,7 @@ listener_pid=$!
 (
   trap '' INT
   exec setsid "$bin/corvane" -debug 255 \
-    > >(trap '' INT; exec sed -u -e 's/^4001 /[ccu] &/;t' -e 's/^4817 /[web server] &/;t' -e 's/^/[corvane] /') \
+    > >(trap '' INT; exec sed -u -e 's/^4001 /[ccu] &/;t' -e 's/^4817 /[web server] &/;t' -e 's/^14827 /[web server] &/;t' -e 's/^/[corvane] /') \
     2> >(trap '' INT; exec sed -u -e 's/^corvane-sim as \([^:]*\): /[\1] /;t' -e 's/^/[corvane] /' >&2)
 ) &
 corvane_pid=$!

@@ -472,7 +472,8 @@ Usage:
       "$ORHYX,POST,ID,0,JSON" (ID survey_settings or custom_projection), e.g.
       post survey_settings '{"name":"Demo 1"}'. Waits up to MS (default
       3000) for the reply on port 14827 and prints it; ends with 1 when none
-      comes.
+      comes. While the simulated web server shows browsers it holds 14827
+      and the reply goes to them: then the request is only sent.
 
   corvane-sim send [--host H] PORT TEXT
       Sends TEXT as one datagram to H (default 127.0.0.1). The escapes \n, \r,
