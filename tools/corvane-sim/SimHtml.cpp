@@ -289,11 +289,16 @@ std::optional<std::string> browserFollowUpSentence(std::string_view message)
     return pageRequest("REQUEST", "MAIN_WINDOW", f[2], f[3]);
 }
 
-std::string htmlText(std::string_view latin1)
+namespace {
+
+// The markup characters as references and control bytes as U+FFFD; a byte
+// of 128 or more as the Latin-1 character's reference, or, in UTF-8 text,
+// as it is.
+std::string escaped(std::string_view text, bool latin1)
 {
     std::string out;
-    out.reserve(latin1.size() + latin1.size() / 4);
-    for (const char c : latin1) {
+    out.reserve(text.size() + text.size() / 4);
+    for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
         switch (c) {
         case '&':
@@ -314,13 +319,25 @@ std::string htmlText(std::string_view latin1)
         default:
             if (byte == 127 || (byte < 32 && c != '\t' && c != '\n' && c != '\r'))
                 out += "&#xFFFD;";
-            else if (byte >= 128)
+            else if (byte >= 128 && latin1)
                 out += "&#" + std::to_string(byte) + ";";
             else
                 out += c;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string htmlText(std::string_view latin1)
+{
+    return escaped(latin1, true);
+}
+
+std::string htmlUtf8Text(std::string_view utf8)
+{
+    return escaped(utf8, false);
 }
 
 std::optional<std::string> pageReplyHtml(std::string_view datagram)

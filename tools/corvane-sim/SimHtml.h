@@ -19,6 +19,9 @@ namespace sim {
 // as a quoted attribute value; control bytes (and DEL) other than tab, line
 // feed and carriage return become U+FFFD.
 std::string htmlText(std::string_view latin1);
+// The same for UTF-8 text that is known to be valid (made by Qt, say): its
+// characters beyond ASCII stay as they are.
+std::string htmlUtf8Text(std::string_view utf8);
 
 // A 401's elements as one HTML fragment, each element a
 // <div class="element" data-kind=...> holding its control: buttons (disabled

@@ -44,39 +44,9 @@ bool isTextKey(const QString &key)
     return key == QLatin1String(ProjectionKey);
 }
 
-// Unicode text as HTML text: the markup characters as references, control
-// characters other than tab and line ends as U+FFFD.
 std::string html(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-                || c.unicode() == 0x7f)
-                out += QChar(0xFFFD);
-            else
-                out += c;
-        }
-    }
-    const QByteArray utf8 = out.toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return htmlUtf8Text(text.toUtf8().toStdString());
 }
 
 std::string attribute(const char *name, const QString &value)
