@@ -247,6 +247,14 @@ TEST_F(Browser, ANewSurveyTypedOnTheSurveyPageIsAnnouncedAndItsSettingsChangeThr
         },
         CProgramRun::generousMs))
         << pageHtml().toStdString();
+    // The main window beside it names the new survey first.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString field = single("#main-window input[data-id=\"SURVEY_NAME_TEXT\"]");
+            return !field.isEmpty() && m_browser->property(field, "value").toString().startsWith("Bay_North,");
+        },
+        CProgramRun::generousMs))
+        << pageHtml().toStdString();
 
     // The survey settings, read through the JSON port, name the new survey;
     // a comment saved there is stored for the sounder.

@@ -284,7 +284,10 @@ bool isSounderNumber(std::string_view text)
 std::optional<std::string> browserFollowUpSentence(std::string_view message)
 {
     const std::vector<std::string_view> f = browserMessageFields(message);
-    if (f[0] != "click" || f.size() != 5 || kMainWindowCommands.count(f[4]) == 0 || !browserActionSentence(message))
+    const bool changesMainWindow = (f[0] == "click" && f.size() == 5
+                                       && (kMainWindowCommands.count(f[4]) > 0 || f[4] == "SURVEY_START_NEW_SURVEY"))
+        || (f[0] == "set" && f.size() == 6 && f[4] == "SURVEY_CONTINUE_SURVEY");
+    if (!changesMainWindow || !browserActionSentence(message))
         return std::nullopt;
     return pageRequest("REQUEST", "MAIN_WINDOW", f[2], f[3]);
 }
