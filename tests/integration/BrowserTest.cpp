@@ -160,7 +160,8 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
     // the survey cannot change while a sounder pings.
     ASSERT_TRUE(clickOn("#main-window [data-id=\"MAIN_W_BUTT_PING\"]")) << m_browser->lastError().toStdString();
     EXPECT_TRUE(ccuGot("4001 $ORHYX,21,2040_1187:9999,0\\n\\r")) << m_corvane->out().toStdString();
-    EXPECT_TRUE(controlBecomes("MAIN_W_BUTT_PING", "Ping ON, status 4, enabled")) << pageHtml().toStdString();
+    ASSERT_TRUE(controlBecomes("MAIN_W_BUTT_PING", "Ping ON, status 4, enabled"))
+        << pageHtml().toStdString() << m_corvane->out().toStdString() << m_corvane->err().toStdString();
     EXPECT_TRUE(controlBecomes("SURVEY_NAME_TEXT", ", status 1, disabled")) << pageHtml().toStdString();
     EXPECT_EQ(control("MAIN_W_BUTT_START"), "Start, status 4, disabled");
 

@@ -168,8 +168,8 @@ TEST(SimHtml, BrowserActionsBecomeTheRequestsTheExecutiveDecodes)
         EXPECT_EQ(sim::browserActionSentence(refused), std::nullopt);
     }
 
-    // START, PING, LOG and a survey started or continued are followed by
-    // the main window asked for again.
+    // LOG and a survey started or continued are followed by the main window
+    // asked for again.
     for (const char *changing : {"click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_LOG",
              "click\tSURVEY\t2040\t1187\tSURVEY_START_NEW_SURVEY",
              "set\tSURVEY\t2040\t1187\tSURVEY_CONTINUE_SURVEY\tBay_North"})
@@ -177,6 +177,7 @@ TEST(SimHtml, BrowserActionsBecomeTheRequestsTheExecutiveDecodes)
             "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187")
             << changing;
     for (const char *alone : {"click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_LINE_CNT",
+             "click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_PING", "click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_START",
              "click\tMAIN_WINDOW\t2040\t1x\tMAIN_W_BUTT_LOG", "open\tMAIN_WINDOW\t2040\t1187",
              "set\tSURVEY\t2040\t1187\tSURVEY_NEW_SURVEY_NAME\tBay",
              "set\tSURVEY\t2040\t1187\tSURVEY_CONTINUE_SURVEY\ta&b"})

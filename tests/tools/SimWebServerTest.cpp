@@ -147,8 +147,11 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     second.say("click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_START");
     EXPECT_EQ(
         nextSentence(), "$ORHYX,400,COMMAND=DOSTART,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
-    // Then the main window again, for the outcome the executive may tell
+    // After LOG, the main window again, whose outcome the executive tells
     // only the operator GUI.
+    second.say("click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_LOG");
+    EXPECT_EQ(
+        nextSentence(), "$ORHYX,400,COMMAND=DOLOG,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
     EXPECT_EQ(
         nextSentence(), "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
     second.say("open\tMAIN<WINDOW\t1\t1");

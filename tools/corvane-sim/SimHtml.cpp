@@ -284,8 +284,11 @@ bool isSounderNumber(std::string_view text)
 std::optional<std::string> browserFollowUpSentence(std::string_view message)
 {
     const std::vector<std::string_view> f = browserMessageFields(message);
-    const bool changesMainWindow = (f[0] == "click" && f.size() == 5
-                                       && (kMainWindowCommands.count(f[4]) > 0 || f[4] == "SURVEY_START_NEW_SURVEY"))
+    // Not after START or PING: the executive shows their outcome itself when
+    // the unit reports it, and a request right behind a ping was seen to
+    // make it miss the unit's confirmation under load.
+    const bool changesMainWindow
+        = (f[0] == "click" && f.size() == 5 && (f[4] == "MAIN_W_BUTT_LOG" || f[4] == "SURVEY_START_NEW_SURVEY"))
         || (f[0] == "set" && f.size() == 6 && f[4] == "SURVEY_CONTINUE_SURVEY");
     if (!changesMainWindow || !browserActionSentence(message))
         return std::nullopt;

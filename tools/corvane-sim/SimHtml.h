@@ -67,10 +67,10 @@ std::optional<std::string> alertHtml(std::string_view datagram);
 // or 1, a value the executive could not read back as typed.
 std::optional<std::string> browserActionSentence(std::string_view message);
 
-// What follows a browser's action: after START, PING or LOG, and after a
-// survey is started or continued, the main window is asked for again, since
-// the executive tells only the operator GUI how some of them came out and the
-// survey page's replies hold only that page. Absent for anything else.
+// What follows a browser's action: after LOG, and after a survey is started
+// or continued, the main window is asked for again, since the executive
+// tells only the operator GUI how LOG came out and the survey page's replies
+// hold only that page. Absent for anything else.
 std::optional<std::string> browserFollowUpSentence(std::string_view message);
 
 // A browser message's tab-separated fields.
