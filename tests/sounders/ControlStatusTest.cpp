@@ -115,6 +115,29 @@ TEST_F(ControlTest, TheStartUpPhaseEndsAfterAgreeingReportsOrAtTheThird)
     EXPECT_EQ(sender.sentTo(PuSide), std::vector<std::string>{"$ORHYX,458,XJ1810_5,\n\r"});
 }
 
+// The operator pings after the unit's first report of its start-up phase:
+// the unit's next report answers the ping, it is not learned as the phase's
+// change of state (which would leave the lock to run out and switch the ping
+// back off).
+TEST_F(ControlTest, APingDuringTheStartUpPhaseIsConfirmedByTheUnitsNextReport)
+{
+    tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);
+    r.started = true;
+    r.initSounderStart = true;
+    control().onPUStatus(puStatus("XJ1810_5", "PASSIVE"));
+    ASSERT_TRUE(r.initSounderStart);
+    control().onPing(true, false, false);
+    ASSERT_TRUE(r.pinging);
+    ASSERT_EQ(r.trans, 1);
+    pageResponses.clear();
+    control().onPUStatus(puStatus("XJ1810_5", "PINGING"));
+    EXPECT_FALSE(r.initSounderStart);
+    EXPECT_EQ(r.trans, 0);
+    EXPECT_TRUE(r.pingStatus);
+    EXPECT_TRUE(r.pinging);
+    EXPECT_FALSE(pageResponses.empty());
+}
+
 TEST_F(ControlTest, TheSixthContradictingReportRaisesTheMessageAndReleasesTheButtons)
 {
     m_tokens->setToken("NUMDISP_MAX_PING_ERRORS", 5);

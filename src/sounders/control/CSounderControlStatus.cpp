@@ -112,6 +112,12 @@ int CSounderControl::onPUStatus(const QByteArray &datagram)
     const auto before = stateOf(*r);
     QString page;
 
+    // An operator who switches pinging while the unit's first reports are
+    // still being learned waits for the unit's answer like any other: taken
+    // as the start-up phase's change of state, the answer would complete
+    // nothing, and the lock running out would switch the ping back.
+    if (r->started && r->initSounderStart && r->trans != 0)
+        r->initSounderStart = false;
     if (r->started && r->initSounderStart) {
         bool ended = false;
         if (r->initialPingCnt == 0) {
