@@ -285,8 +285,7 @@ std::optional<std::string> browserFollowUpSentence(std::string_view message)
 {
     const std::vector<std::string_view> f = browserMessageFields(message);
     // Not after START or PING: the executive shows their outcome itself when
-    // the unit reports it, and a request right behind a ping was seen to
-    // make it miss the unit's confirmation under load.
+    // the unit reports it.
     const bool changesMainWindow
         = (f[0] == "click" && f.size() == 5 && (f[4] == "MAIN_W_BUTT_LOG" || f[4] == "SURVEY_START_NEW_SURVEY"))
         || (f[0] == "set" && f.size() == 6 && f[4] == "SURVEY_CONTINUE_SURVEY");
