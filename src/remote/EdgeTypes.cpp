@@ -68,6 +68,16 @@ constexpr tagTopic Topics[] = {
 };
 static_assert(sizeof Topics / sizeof Topics[0] == sizeof Patterns / sizeof Patterns[0], "one topic per edge type");
 
+// Uploads that no pattern names, by the piece of their name after its first '.'.
+struct tagFileKind
+{
+    const char *piece;
+    int type;
+};
+const tagFileKind FileKinds[] = {
+    {"shipstrack", 20}, {"7z", 19}, {"asvp", 18}, {"asciiplan", 17}, {"properties", 15}, {"tiff", 14},
+};
+
 QString commandTopic(const char *command, const QString &vesselId)
 {
     const QString topic = QStringLiteral("/HYXBinary/") + QLatin1String(command);
@@ -130,22 +140,13 @@ QString topicFor(const QString &fileName, const QString &vesselId)
 {
     const QString name = fileNamePart(fileName);
     int type = edgeTypeOf(name);
+    if (type == 0 && name == QLatin1String("hyx_projv6.txt"))
+        type = 16;
     if (type == 0) {
         const QString piece = name.section(QLatin1Char('.'), 1, 1);
-        if (piece == QLatin1String("shipstrack"))
-            type = 20;
-        else if (piece == QLatin1String("7z"))
-            type = 19;
-        else if (piece == QLatin1String("asvp"))
-            type = 18;
-        else if (piece == QLatin1String("asciiplan"))
-            type = 17;
-        else if (name == QLatin1String("hyx_projv6.txt"))
-            type = 16;
-        else if (piece == QLatin1String("properties"))
-            type = 15;
-        else if (piece == QLatin1String("tiff"))
-            type = 14;
+        for (const tagFileKind &kind : FileKinds)
+            if (piece == QLatin1String(kind.piece))
+                type = kind.type;
     }
     const tagTopic &topic = Topics[type];
     QString text;

@@ -1,7 +1,6 @@
 #include "corvane-sim/SimEdgeService.h"
 
 #include "corvane-sim/SimHttpSession.h"
-#include "corvane-sim/SimLoopback.h"
 
 #include "remote/EdgeMessage.h"
 
@@ -187,21 +186,13 @@ CSimEdgeService::~CSimEdgeService() { stop(); }
 
 bool CSimEdgeService::start(std::uint16_t port, std::string &error)
 {
-    if (!listenOnLoopback(m_impl->acceptor, port, error))
-        return false;
-    m_port = m_impl->acceptor.local_endpoint().port();
-    acceptSessions<CSession>(m_impl->acceptor, *m_impl);
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });
-    return true;
+    return serveOnLoopback<CSession>(*m_impl, port, m_port, error);
 }
 
 void CSimEdgeService::stop()
 {
-    if (!m_impl->thread.joinable())
-        return;
-    m_impl->ioc.stop();
-    m_impl->thread.join();
-    m_impl->stalled.clear();
+    if (stopServing(*m_impl))
+        m_impl->stalled.clear();
 }
 
 void CSimEdgeService::setOnArrival(std::function<void(const tagEdgeArrival &)> onArrival)

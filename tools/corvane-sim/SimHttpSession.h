@@ -4,9 +4,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "corvane-sim/SimLoopback.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace sim {
@@ -91,6 +95,32 @@ void acceptSessions(boost::asio::ip::tcp::acceptor &acceptor, Arguments &...argu
         std::make_shared<Session>(std::move(socket), arguments...)->read();
         acceptSessions<Session>(acceptor, arguments...);
     });
+}
+
+// A service's server side: listens on 127.0.0.1:port (0: a free port), the
+// port it got in bound, and serves Session connections on a thread of its
+// own running impl.ioc. Impl holds ioc, acceptor and thread, and is what
+// each Session is made with.
+template <typename Session, typename Impl>
+bool serveOnLoopback(Impl &impl, std::uint16_t port, std::uint16_t &bound, std::string &error)
+{
+    if (!listenOnLoopback(impl.acceptor, port, error))
+        return false;
+    bound = impl.acceptor.local_endpoint().port();
+    acceptSessions<Session>(impl.acceptor, impl);
+    impl.thread = std::thread([&impl] { impl.ioc.run(); });
+    return true;
+}
+
+// Ends what serveOnLoopback began; false when it was not running.
+template <typename Impl>
+bool stopServing(Impl &impl)
+{
+    if (!impl.thread.joinable())
+        return false;
+    impl.ioc.stop();
+    impl.thread.join();
+    return true;
 }
 
 } // namespace sim

@@ -3,7 +3,6 @@
 #include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimHtml.h"
 #include "corvane-sim/SimHttpSession.h"
-#include "corvane-sim/SimLoopback.h"
 #include "corvane-sim/SimPages.h"
 #include "corvane-sim/SimSettings.h"
 #include "corvane-sim/SimShownPages.h"
@@ -305,21 +304,13 @@ void CSimWebServer::setOnSettingsRequest(std::function<void(const std::string &)
 
 bool CSimWebServer::start(std::uint16_t port, std::string &error)
 {
-    if (!listenOnLoopback(m_impl->acceptor, port, error))
-        return false;
-    m_port = m_impl->acceptor.local_endpoint().port();
-    acceptSessions<CPageSession>(m_impl->acceptor, *m_impl);
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->ioc.run(); });
-    return true;
+    return serveOnLoopback<CPageSession>(*m_impl, port, m_port, error);
 }
 
 void CSimWebServer::stop()
 {
-    if (!m_impl->thread.joinable())
-        return;
-    m_impl->ioc.stop();
-    m_impl->thread.join();
-    m_impl->sessions.clear();
+    if (stopServing(*m_impl))
+        m_impl->sessions.clear();
 }
 
 std::unique_ptr<CSimWebServer> startBrowserServer(const std::string &label,
