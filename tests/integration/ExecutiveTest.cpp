@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -31,6 +32,18 @@ QList<QByteArray> withoutAlerts(const CProgramRun &listener)
     return lines;
 }
 
+// Sentences to different ports travel on different sockets, so only the order
+// within one port is defined.
+QMap<QByteArray, QList<QByteArray>> perPort(const QList<QByteArray> &lines)
+{
+    QMap<QByteArray, QList<QByteArray>> ports;
+    for (const QByteArray &line : lines) {
+        const int space = line.indexOf(' ');
+        ports[line.left(space)] << line.mid(space + 1);
+    }
+    return ports;
+}
+
 bool waitForOtherLines(const CProgramRun &listener, int count)
 {
     return waitUntil([&] { return withoutAlerts(listener).size() >= count; }, CProgramRun::generousMs);
@@ -48,8 +61,10 @@ TEST_F(Executive, RelaysToTheCcuUnchangedAndSaysFarewellOnSentence24)
     send("4002", "$ORHYX,24,\\n\\r");
     EXPECT_EQ(corvane->finish(), 0);
     ASSERT_TRUE(waitForOtherLines(*listener, 4));
-    EXPECT_EQ(withoutAlerts(*listener), (QList<QByteArray>{"4001 $ORHYX,71,1,2,\\n\\r", "4001 $ORHYX,150,abc,\\n\\r",
-                                                    "4001 $ORHYX,24,\\n\\r", "4817 $ORHYX,24,\\n\\r"}));
+    const QMap<QByteArray, QList<QByteArray>> expected{
+        {"4001", {"$ORHYX,71,1,2,\\n\\r", "$ORHYX,150,abc,\\n\\r", "$ORHYX,24,\\n\\r"}},
+        {"4817", {"$ORHYX,24,\\n\\r"}}};
+    EXPECT_EQ(perPort(withoutAlerts(*listener)), expected);
 }
 
 TEST_F(Executive, EndsOnSigtermWithTheFarewellSentences)
@@ -59,7 +74,8 @@ TEST_F(Executive, EndsOnSigtermWithTheFarewellSentences)
     corvane->terminate();
     EXPECT_EQ(corvane->finish(), 0);
     ASSERT_TRUE(waitForOtherLines(*listener, 2));
-    EXPECT_EQ(withoutAlerts(*listener), (QList<QByteArray>{"4001 $ORHYX,24,\\n\\r", "4817 $ORHYX,24,\\n\\r"}));
+    const QMap<QByteArray, QList<QByteArray>> expected{{"4001", {"$ORHYX,24,\\n\\r"}}, {"4817", {"$ORHYX,24,\\n\\r"}}};
+    EXPECT_EQ(perPort(withoutAlerts(*listener)), expected);
 }
 
 TEST_F(Executive, AStartedUnitIsAnnouncedEveryTimeItsListArrives)
