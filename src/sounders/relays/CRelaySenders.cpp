@@ -6,6 +6,7 @@
 #include "sounders/model/ModelTable.h"
 
 #include <QDebug>
+#include <QStringList>
 
 #include <string_view>
 
@@ -22,6 +23,25 @@ QString compactDualPuName()
     if (name.startsWith(prefix))
         name.remove(0, prefix.size());
     return name;
+}
+
+// The processing-unit side does not know vessels: every field that is this
+// vessel's id goes, with its comma. Only whole fields: the id "51" must not
+// eat the "51" of sentence 451. The last field has no comma behind it and
+// stays, as it always has.
+QString withoutVesselIdFields(const QString &text, const QString &vesselId)
+{
+    if (vesselId.isEmpty())
+        return text;
+    const QStringList fields = text.split(QLatin1Char(','));
+    QStringList kept;
+    kept.reserve(fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        if (i + 1 < fields.size() && fields[i] == vesselId)
+            continue;
+        kept.append(fields[i]);
+    }
+    return kept.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -50,10 +70,9 @@ void CRelaySenders::sendQaMainappRT(const QString &text)
             edgeType = 4;
         m_edgeRelay(m_sourceName ? m_sourceName() : QString(), bytes, edgeType);
     }
-    const QString line = QStringLiteral("Datagram sent to QaMainappRT: %1 bytes sent:%2 ip: %3")
-                             .arg(text)
-                             .arg(bytes.size())
-                             .arg(QLatin1String(LocalHost));
+    // Concatenated, not formatted: a "%1" in the sentence must stay as it came.
+    const QString line = QStringLiteral("Datagram sent to QaMainappRT: ") + text + QStringLiteral(" bytes sent:")
+                         + QString::number(bytes.size()) + QStringLiteral(" ip: ") + QLatin1String(LocalHost);
     if (CFxLogTrace *t = traceFor(TraceExternalGui))
         *t << line << traceEnd;
     qDebug().noquote() << line + QStringLiteral(" port: ") + QString::number(MainGuiPort);
@@ -73,9 +92,7 @@ QString CRelaySenders::puSideText(const QString &text) const
     out.replace(QString::number(MODEL_TYPE_COMPACT_DUAL), compactDualPuName());
     out.replace(QLatin1String(",450,"), QLatin1String(","));
     out += QLatin1String("\n\r");
-    if (!m_vesselId.isEmpty() && out.contains(m_vesselId))
-        out.remove(m_vesselId + QLatin1Char(','));
-    return out;
+    return withoutVesselIdFields(out, m_vesselId);
 }
 
 void CRelaySenders::fnRelayToPUSide(const QString &text)
