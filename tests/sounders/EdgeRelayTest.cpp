@@ -2,6 +2,7 @@
 
 #include "remote/CHYXProxy.h"
 #include "support/ManualClock.h"
+#include "support/MessageCapture.h"
 #include "support/RecordingCollector.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,75 @@ TEST_F(EdgeRelay, AggregatesWithinTheGeneralInterval)
     EXPECT_EQ(collector->sent[2].data, "s1\t");
     EXPECT_EQ(collector->sent[3].data, "s2\ts3\t");
     EXPECT_EQ(collector->sent[3].name, "edgeCorvane_XJ2040_1187.dat");
+}
+
+// With the general interval off the aggregated types are never sent, so
+// nothing is collected for them: switched on later, a send carries only what
+// came since.
+TEST_F(EdgeRelay, NothingIsCollectedWhileTheGeneralIntervalIsOff)
+{
+    relay.setInterval(CEdgeRelay::General, 0);
+    for (int i = 0; i < 3; ++i) {
+        relay.relayToEdge("XJ2040_1187", "w" + QByteArray::number(i), 8);
+        relay.relayToEdge("XJ2040_1187", "s" + QByteArray::number(i), 3);
+    }
+    EXPECT_TRUE(collector->sent.empty());
+    relay.setInterval(CEdgeRelay::General, 2000);
+    relay.relayToEdge("XJ2040_1187", "w9", 8);
+    relay.relayToEdge("XJ2040_1187", "s9", 12);
+    ASSERT_EQ(collector->sent.size(), 2u);
+    EXPECT_EQ(collector->sent[0].data, "w9\t");
+    EXPECT_EQ(collector->sent[1].data, "s9\t");
+    EXPECT_EQ(relay.droppedDatagrams(), 0);
+}
+
+// Within one interval a buffer holds at most its limit; what does not fit is
+// dropped, and the count is logged once, with the next send.
+TEST_F(EdgeRelay, AFullBufferDropsCountsAndTellsOncePerInterval)
+{
+    const struct
+    {
+        const char *legend;
+        int edgeType;
+        QByteArray logged;
+    } rows[] = {
+        {"web server answers", 8, "datagrams of edge type 8 dropped"},
+        {"operator GUI status", 3, "datagrams of edge type 3/6/12 dropped"},
+    };
+    const int size = 1000;
+    const int fitting = CEdgeRelay::BufferLimitBytes / (size + 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.legend);
+        collector->sent.clear();
+        clock.advance(100000);
+        CEdgeRelay fresh{2, CHYXProxy::instance(0), clock};
+        fresh.relayToEdge("XJ2040_1187", "first", row.edgeType); // sent at once, opens the interval
+        // Each datagram differs, so the status buffer keeps them all.
+        for (int i = 0; i < fitting + 10; ++i)
+            fresh.relayToEdge("XJ2040_1187", QByteArray::number(i).leftJustified(size, 'x'), row.edgeType);
+        EXPECT_EQ(fresh.droppedDatagrams(), 10);
+        ASSERT_EQ(collector->sent.size(), 1u);
+
+        clock.advance(2001);
+        {
+            CMessageCapture capture;
+            fresh.relayToEdge("XJ2040_1187", QByteArray(size, 'L'), row.edgeType); // does not fit either
+            const QStringList lines = capture.messages().filter(QString::fromLatin1(row.logged));
+            ASSERT_EQ(lines.size(), 1) << capture.messages().join('|').toStdString();
+            EXPECT_TRUE(lines[0].contains("11 datagrams")) << lines[0].toStdString();
+        }
+        ASSERT_EQ(collector->sent.size(), 2u);
+        EXPECT_EQ(collector->sent[1].data.size(), fitting * (size + 1));
+        EXPECT_LE(collector->sent[1].data.size(), CEdgeRelay::BufferLimitBytes);
+
+        // The next interval without a drop says nothing.
+        clock.advance(2001);
+        CMessageCapture quiet;
+        fresh.relayToEdge("XJ2040_1187", "calm", row.edgeType);
+        EXPECT_TRUE(quiet.messages().filter("dropped").isEmpty());
+        ASSERT_EQ(collector->sent.size(), 3u);
+        EXPECT_EQ(collector->sent[2].data, "calm\t");
+    }
 }
 
 TEST_F(EdgeRelay, PingDisplayPartsTravelTogether)

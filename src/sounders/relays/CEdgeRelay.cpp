@@ -33,6 +33,51 @@ CEdgeRelay::CEdgeRelay(int remoteMode, CHYXProxy *proxy, const IClock &clock)
 {
 }
 
+void CEdgeRelay::setInterval(EInterval which, int ms)
+{
+    m_intervals[which] = ms < 0 ? 0 : ms;
+    // Switched off, the aggregated types are never sent: nothing may wait for
+    // a send that does not come, and what waits would be stale by the time
+    // they are switched on again.
+    if (which == General && m_intervals[General] == 0) {
+        m_statusBuffer.data.clear();
+        m_statusBuffer.waiting.clear();
+        m_webBuffer.data.clear();
+    }
+}
+
+void CEdgeRelay::collect(tagEdgeBuffer &buffer, const QByteArray &data, bool once)
+{
+    if (once && buffer.waiting.contains(data))
+        return;
+    if (qint64(buffer.data.size()) + data.size() + 1 > BufferLimitBytes) {
+        ++buffer.dropped;
+        ++buffer.droppedTotal;
+        return;
+    }
+    buffer.data += data + '\t';
+    if (once)
+        buffer.waiting.insert(data);
+}
+
+void CEdgeRelay::flushWhenDue(tagEdgeBuffer &buffer, const QString &fileName, int slot)
+{
+    if (!passed(slot, m_intervals[General]))
+        return;
+    if (buffer.dropped > 0) {
+        qWarning().noquote() << QStringLiteral("CHtmlInterfForParam::relayToEdge(): ") + QString::number(buffer.dropped)
+                                    + QStringLiteral(" datagrams of edge type ") + QLatin1String(buffer.types)
+                                    + QStringLiteral(" dropped over the buffer limit of ")
+                                    + QString::number(BufferLimitBytes) + QStringLiteral(" bytes");
+        buffer.dropped = 0;
+    }
+    if (buffer.data.isEmpty())
+        return;
+    sendData(fileName, buffer.data, slot);
+    buffer.data.clear();
+    buffer.waiting.clear();
+}
+
 bool CEdgeRelay::passed(int slot, qint64 intervalMs) const
 {
     const auto last = m_lastSend.constFind(slot);
@@ -73,14 +118,11 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
     case 3:
     case 6:
     case 12:
-        if (isEdgeNoise(data))
+        // Off: nothing is collected for a send that never comes.
+        if (general <= 0 || isEdgeNoise(data))
             return;
-        if (!m_statusBuffer.contains(data))
-            m_statusBuffer += data + '\t';
-        if (general > 0 && passed(3, general)) {
-            sendData(fileName, m_statusBuffer, 3);
-            m_statusBuffer.clear();
-        }
+        collect(m_statusBuffer, data, true);
+        flushWhenDue(m_statusBuffer, fileName, 3);
         return;
     case 4:
     case 24:
@@ -98,11 +140,10 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
             sendData(fileName, data, 7);
         return;
     case 8:
-        m_webBuffer += data + '\t';
-        if (general > 0 && passed(8, general)) {
-            sendData(fileName, m_webBuffer, 8);
-            m_webBuffer.clear();
-        }
+        if (general <= 0)
+            return;
+        collect(m_webBuffer, data, false);
+        flushWhenDue(m_webBuffer, fileName, 8);
         return;
     case 9:
     case 10:

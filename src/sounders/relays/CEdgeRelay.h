@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -31,11 +32,35 @@ public:
 
     void setVesselId(const QString &vesselId) { m_vesselId = vesselId; }
     int interval(EInterval which) const { return m_intervals[which]; }
-    void setInterval(EInterval which, int ms) { m_intervals[which] = ms < 0 ? 0 : ms; }
+    void setInterval(EInterval which, int ms);
+
+    // What an aggregation buffer may hold between two sends. A datagram that
+    // does not fit is dropped, counted, and the count logged at the next send.
+    static constexpr int BufferLimitBytes = 256 * 1024;
+    // Datagrams dropped over the buffer limit since the relay was made.
+    qint64 droppedDatagrams() const { return m_statusBuffer.droppedTotal + m_webBuffer.droppedTotal; }
 
     void relayToEdge(const QString &name, const QByteArray &data, int edgeType);
 
 private:
+    struct tagEdgeBuffer
+    {
+        explicit tagEdgeBuffer(const char *typesText) : types(typesText) {}
+        const char *types; // for the log
+        QByteArray data;
+        // The datagrams waiting in data, so that a repeat is found without
+        // scanning the whole buffer.
+        QSet<QByteArray> waiting;
+        qint64 dropped = 0; // since the last send
+        qint64 droppedTotal = 0;
+    };
+
+    // Appends data and a tab unless it does not fit; with once, data already
+    // waiting is not added again.
+    static void collect(tagEdgeBuffer &buffer, const QByteArray &data, bool once);
+    // Sends what waits when the general interval has passed, and tells what
+    // was dropped meanwhile.
+    void flushWhenDue(tagEdgeBuffer &buffer, const QString &fileName, int slot);
     bool passed(int slot, qint64 intervalMs) const;
     // slot < 0: sent without restarting any interval.
     void sendData(const QString &fileName, const QByteArray &data, int slot);
@@ -49,8 +74,8 @@ private:
     // Time of the last send per slot: the edge type, except that 3, 6 and 12
     // share the slot of type 3.
     QHash<int, qint64> m_lastSend;
-    QByteArray m_statusBuffer; // types 3, 6, 12
-    QByteArray m_webBuffer;    // type 8
+    tagEdgeBuffer m_statusBuffer{"3/6/12"};
+    tagEdgeBuffer m_webBuffer{"8"};
     std::uint16_t m_lastFirstPartPing = 0;
     bool m_haveFirstPart = false;
 };
