@@ -355,9 +355,7 @@ bool CSounderDetection::reportUnsupported(int soundertype, int serialnumber, con
         return true;
     const QString text = QStringLiteral("Unsupported PU: The XJ%1_%2 with CPU version %3 is not supported by this "
                                         "HYX version")
-                             .arg(soundertype)
-                             .arg(serialnumber)
-                             .arg(latin1(cpuVersion));
+                             .arg(QString::number(soundertype), QString::number(serialnumber), latin1(cpuVersion));
     qWarning().noquote() << text;
     if (CFxLogTrace *t = traceFor(TraceAny))
         *t << text << traceEnd;
@@ -381,5 +379,5 @@ QString CSounderDetection::messageText(int number, const QStringList &arguments)
 {
     if (m_hooks.messageText)
         return m_hooks.messageText(number, arguments);
-    return QStringLiteral("Message %1 %2").arg(number).arg(arguments.join(QLatin1Char(' '))).trimmed();
+    return QStringLiteral("Message %1 %2").arg(QString::number(number), arguments.join(QLatin1Char(' '))).trimmed();
 }

@@ -299,9 +299,8 @@ void extractFromSystemDescToSounderStat(std::string_view desc, int soundertype, 
 {
     cpuVersion = cpuVersionOf(desc);
     LOG4CPLUS_DEBUG(pageLogger(), QStringLiteral("XJ%1_%2, CPUver: %3")
-                                      .arg(soundertype)
-                                      .arg(serialnumber)
-                                      .arg(QString::fromStdString(cpuVersion))
+                                      .arg(QString::number(soundertype), QString::number(serialnumber),
+                                           QString::fromStdString(cpuVersion))
                                       .toStdString());
 
     if (soundertype == MODEL_TYPE_MODULAR)
@@ -381,9 +380,8 @@ std::unique_ptr<tagSESounderStat> fnDecodeDetectedNewFmt(std::string_view descri
             : DefaultPuMulticastPort;
         r->mcast_log = mcastAddress + "," + std::to_string(port);
         const QString line = QStringLiteral("PU Multicast from XJ%1_%2 on grp/port %3")
-                                 .arg(type)
-                                 .arg(serial)
-                                 .arg(QString::fromStdString(r->mcast_log.str()));
+                                 .arg(QString::number(type), QString::number(serial),
+                                      QString::fromStdString(r->mcast_log.str()));
         qDebug().noquote() << line;
         LOG4CPLUS_DEBUG(pageLogger(), line.toStdString());
     }
