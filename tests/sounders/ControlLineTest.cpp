@@ -26,6 +26,13 @@ TEST_F(ControlTest, SettingTheLineNumberStartsTheRequestedLine)
         // 10000 is stored as 0, and the new line is the one after.
         {"10001 while logging", true, "10001", 1, {"$ORHYX,20,1810_5:0001,0\n\r"}},
         {"12 while idle is only stored", false, "12", 12, {}},
+        // A line number has no sign: negatives change nothing, whatever their size.
+        {"a negative number while logging", true, "-5", 7, {}},
+        {"a negative number while idle", false, "-5", 7, {}},
+        {"-1 is no request for the next line", true, "-1", 7, {}},
+        {"the lowest int", true, "-2147483648", 7, {}},
+        {"a negative after blanks", true, " \t-12", 7, {}},
+        {"a number beyond int is 0 in the store", true, "99999999999999999999", 1, {"$ORHYX,20,1810_5:0001,0\n\r"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.legend);

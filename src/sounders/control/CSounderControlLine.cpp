@@ -10,9 +10,21 @@
 #include "sounders/status/CSounderStatusMap.h"
 #include "survey/CSurveyData.h"
 
+#include <QDebug>
+
 namespace {
 
 constexpr int NoLineRequested = -1;
+
+// The text's leading number is negative: blanks, then "-" and a digit.
+bool hasLeadingMinus(const QByteArray &text)
+{
+    int i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'
+                               || text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    return i + 1 < text.size() && text[i] == '-' && text[i + 1] >= '0' && text[i + 1] <= '9';
+}
 
 } // namespace
 
@@ -57,6 +69,15 @@ int CSounderControl::reportRemainingLineTime()
 int CSounderControl::setLineNumber(const QString &text)
 {
     const QByteArray bytes = text.toLatin1();
+    // A line number has no sign: "-5" would be stored and sent as "-005", and
+    // the lowest int has no predecessor. Refused before any arithmetic; the
+    // operator sees the line that still holds.
+    if (hasLeadingMinus(bytes)) {
+        qWarning().noquote() << QStringLiteral("setLineNumber - line number refused, it is negative: ") + text;
+        sendMainWindowUpdate(pageFor(m_links.map.currentKey()));
+        return 1;
+    }
+    // Not negative, and at most INT_MAX (longer digit runs stop there).
     const int requested =
         text.isEmpty() ? NoLineRequested
                        : protocol::leadingNumber(std::string_view(bytes.constData(), std::size_t(bytes.size())));
