@@ -46,11 +46,7 @@ void CHtmlInterfForParam::buildControl(IDatagramSender &sender)
         const int key = QString::fromStdString(command.value).toInt(&ok);
         if (!ok || key == -1)
             return 0;
-        const QString page = m_control->restoreButtonAccess(key);
-        if (!page.isEmpty()) {
-            m_control->sendMainWindowUpdate(page);
-            saveESStausMap();
-        }
+        m_control->onRestoreButtonCommand(key);
         return 0;
     });
     m_commands.setHandler(cmdcode::RescanTimeout, [this](const tagCmdSpec &) {

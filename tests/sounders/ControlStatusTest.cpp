@@ -111,8 +111,45 @@ TEST_F(ControlTest, TheStartUpPhaseEndsAfterAgreeingReportsOrAtTheThird)
     control().onPUStatus(puStatus("XJ1810_5", "PINGING"));
     control().onPUStatus(puStatus("XJ1810_5", "PINGING"));
     EXPECT_TRUE(r.pinging);
+    EXPECT_TRUE(r.pingStatus);
     EXPECT_EQ(ccu(), std::vector<std::string>{"$ORHYX,21,1810_5:9999,0\n\r"});
     EXPECT_EQ(sender.sentTo(PuSide), std::vector<std::string>{"$ORHYX,458,XJ1810_5,\n\r"});
+    // The unit keeps pinging and the lock runs out: the executive still
+    // follows the unit and leaves the ping on.
+    control().onPUStatus(puStatus("XJ1810_5", "PINGING"));
+    control().onTimoutRestoreButtonAccess();
+    EXPECT_TRUE(r.pinging);
+    EXPECT_EQ(ccu().size(), 1u) << ::testing::PrintToString(ccu());
+}
+
+// A unit that pings when its start-up phase ends while another sounder is
+// current: its own record follows it, so its reports agree from then on and
+// no message about an unexpected ping comes, however long it stays
+// non-current. Only the current sounder's ping is switched through the CCU.
+TEST_F(ControlTest, ANonCurrentSounderFollowsItsPingingUnitAtTheEndOfItsStartUp)
+{
+    addSounder("XJ1810_5", Type1500, 5);
+    tagSESounderStat &other = addSounder("XJ3020_7", WcolType, 7);
+    other.initSounderStart = true;
+    sender.clear();
+    ASSERT_EQ(control().maxPingErrors(), 5);
+    for (int i = 1; i <= 3 * (control().maxPingErrors() + 1); ++i)
+        EXPECT_EQ(control().onPUStatus(puStatus("XJ3020_7", "PINGING")), 0) << i;
+    EXPECT_TRUE(messages.empty()) << messages.size();
+    EXPECT_FALSE(other.initSounderStart);
+    EXPECT_TRUE(other.pinging);
+    EXPECT_TRUE(other.pingStatus);
+    EXPECT_EQ(other.ping_error, 0);
+    EXPECT_EQ(other.trans, 0);
+    EXPECT_FALSE(m_map->record(keys[0])->pinging);
+    EXPECT_TRUE(ccu().empty()) << ::testing::PrintToString(ccu());
+    EXPECT_TRUE(sender.sentTo(PuSide).empty());
+    EXPECT_TRUE(control().lineTimer().isActive());
+    // Kept for the next reload of the map.
+    m_map->reloadESStatusMap();
+    const tagSESounderStat *stored = m_map->record(tagSEchosounderId{WcolType, 7});
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->pinging);
 }
 
 // The operator pings after the unit's first report of its start-up phase:
@@ -218,6 +255,7 @@ TEST_F(ControlTest, TheUnitsReportCompletesOnlyTheTransitionThatWasAskedFor)
 TEST_F(ControlTest, BadSentencesGetTheirCodeAndChangeNothing)
 {
     addSounder("XJ1810_5", Type1500, 5);
+    addSounder("XJ1810_0", Type1500, 0);
     m_map->saveESStausMap();
     sender.clear();
     // Sentence 13 reloads the map: the record is looked up each time.
@@ -243,6 +281,9 @@ TEST_F(ControlTest, BadSentencesGetTheirCodeAndChangeNothing)
         {"ping sentence id not a number", &CSounderControl::onPingSentence, "$ORHYX,1x458,XJ1810_5", 52},
         {"ping sentence of another id", &CSounderControl::onPingSentence, "$ORHYX,457,XJ1810_5", 52},
         {"ping sentence without fields", &CSounderControl::onPingSentence, "$O", 52},
+        // A sounder of serial number 0 cannot be selected: the ping must not
+        // go to the current sounder instead.
+        {"10458 for a sounder that cannot be selected", &CSounderControl::onPingSentence, "$ORHYX,10458,XJ1810_0\n\r", 54},
         {"5 shorter than nine characters", &CSounderControl::onSounderAddressedCommand, "$ORHYX,5", 0},
         {"5 with a two-character address", &CSounderControl::onSounderAddressedCommand, "$ORHYX,5,12:x", 0},
         {"5 with letters", &CSounderControl::onSounderAddressedCommand, "$ORHYX,5,abc_def:", 0},

@@ -241,6 +241,40 @@ TEST_F(ControlTest, ALockLeftFromAnotherSounderIsOnlyReleased)
     EXPECT_EQ(queued[0].value, std::to_string(keys[0]));
 }
 
+// The page service's command for a lock left from a sounder that is no longer
+// current: the release is saved, so that a reload of the map does not lock
+// that sounder's buttons again.
+TEST_F(ControlTest, AReleasedLockIsSavedForEverySounder)
+{
+    const struct
+    {
+        const char *legend;
+        bool lockedIsCurrent;
+    } rows[] = {
+        {"another sounder is current", false},
+        {"the locked sounder is current", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.legend);
+        clearSounders();
+        addSounder("XJ1810_5", Type1500, 5);
+        control().onPing(true, false, false);
+        addSounder("S", UnknownType, 9);
+        if (!row.lockedIsCurrent)
+            m_map->selectActiveSounder(UnknownType, 9);
+        m_map->saveESStausMap();
+        ASSERT_EQ(m_map->record(keys[0])->trans, 1);
+
+        control().onRestoreButtonCommand(keys[0]);
+
+        m_map->reloadESStatusMap();
+        const tagSESounderStat *stored = m_map->record(tagSEchosounderId{Type1500, 5});
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->trans, 0);
+        EXPECT_TRUE(stored->pinging);
+    }
+}
+
 TEST_F(ControlTest, LoggingOnlyModeAnswersForTheUnitAtOnce)
 {
     tagSESounderStat &r = addSounder("XJ1810_5", Type1500, 5);

@@ -127,6 +127,9 @@ public:
     QString applyPuPingState(int key, int puState);
     void fnPassivemodeResp(int key);
     QString restoreButtonAccess(int key);
+    // The page service's command 102: the lock of the key is released, the
+    // operator GUI shown the current sounder's buttons, the map saved.
+    void onRestoreButtonCommand(int key);
 
     // --- The current and active sounder
     int activateSounder(int soundertype, int serialnumber, int flag);
@@ -189,6 +192,9 @@ private:
     void postTimerCommand(int code, const char *name, const std::string &value);
     void raiseMessage(int number, const QStringList &arguments = {});
     void saveMap();
+    // A sounder other than the current one whose unit pings at the end of its
+    // start-up phase: its record takes the unit's state.
+    void followPingingUnit(tagSESounderStat &record);
 
     tagControlLinks m_links;
     tagControlHooks m_hooks;

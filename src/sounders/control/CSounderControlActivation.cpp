@@ -55,6 +55,12 @@ bool CSounderControl::makeActiveSounder(int key, int &code)
     const tagSEchosounderId id = r->id();
     if (id == processActiveSounder())
         return false;
+    // A sounder the map cannot select (a number 0) is not announced as
+    // active to the settings file or the processing-unit side either.
+    if (id.soundertype == 0 || id.serialnumber == 0) {
+        code = SelectFailedCode;
+        return false;
+    }
     const QString name = QString::fromLatin1(r->name.c_str());
 
     QSettings gui(m_links.mainApp.guiIniPath(), platform::checkedIniFormat());
@@ -96,7 +102,9 @@ int CSounderControl::onPingSentence(const QByteArray &datagram)
     if (!r)
         return UnknownSounderCode;
     int code = 0;
-    makeActiveSounder(key, code);
+    // Not selected, the ping would go to whichever sounder is current.
+    if (!makeActiveSounder(key, code) && code == SelectFailedCode)
+        return code;
     if (m_hooks.setCurrentCommand)
         m_hooks.setCurrentCommand(
             tagCmdSpec(r->soundertype, r->serialnumber, -1, "EXTERNAL_GUI", ExternalPingCommand, "", ""));

@@ -120,9 +120,13 @@ int CSounderControl::onPUStatus(const QByteArray &datagram)
         r->initSounderStart = false;
     if (r->started && r->initSounderStart) {
         bool ended = false;
+        // The state learned here is the unit's last report like any other:
+        // the ping state beside it follows, or a lock running out after the
+        // phase would take the unit for passive and switch its ping off.
         if (r->initialPingCnt == 0) {
             r->initialPingCnt = 1;
             r->prev_pinging = std::uint8_t(state);
+            r->pingStatus = state != PU_PING_PASSIVE;
         } else if (r->initialPingCnt > 2) {
             ended = true;
         } else {
@@ -131,14 +135,22 @@ int CSounderControl::onPUStatus(const QByteArray &datagram)
                 ended = true;
             } else {
                 r->prev_pinging = std::uint8_t(state);
+                r->pingStatus = state != PU_PING_PASSIVE;
                 r->initialPingCnt = StartupDisagreed;
             }
         }
         if (ended) {
             r->initSounderStart = false;
-            // A unit that already pings when it starts is followed, not fought.
-            if (state != PU_PING_PASSIVE && m_links.map.currentKey() == key)
-                page = onPing(true, false, true);
+            // A unit that already pings when it starts is followed, not
+            // fought. The toggle works on the current sounder; any other
+            // sounder's record follows its unit directly, or every sixth
+            // report would call the unit's pinging unexpected.
+            if (state != PU_PING_PASSIVE) {
+                if (m_links.map.currentKey() == key)
+                    page = onPing(true, false, true);
+                else
+                    followPingingUnit(*r);
+            }
         }
     }
 
@@ -178,6 +190,18 @@ int CSounderControl::onPUStatus(const QByteArray &datagram)
     if (stateOf(*r) != before)
         saveMap();
     return code;
+}
+
+void CSounderControl::followPingingUnit(tagSESounderStat &record)
+{
+    if (record.pinging)
+        return;
+    // The unit pings already: nothing to ask of the CCU or the unit, and no
+    // lock to wait on. As after a ping-on, the line counter runs while some
+    // sounder pings; a line already running keeps its time.
+    record.pinging = true;
+    if (!m_lineTimer.isActive())
+        restartLineTimer(lineCountIntervalMs("onPing - WARNING: Not able to read line cnt interval from HYXDB."));
 }
 
 QString CSounderControl::applyPuPingState(int key, int puState)
@@ -222,4 +246,17 @@ QString CSounderControl::restoreButtonAccess(int key)
     if (key >= 0 && key == m_links.map.currentKey())
         return pageFor(key);
     return QString();
+}
+
+void CSounderControl::onRestoreButtonCommand(int key)
+{
+    const tagSESounderStat *r = m_links.map.record(key);
+    const bool wasLocked = r && r->trans != 0;
+    const QString page = restoreButtonAccess(key);
+    if (!page.isEmpty())
+        sendMainWindowUpdate(page);
+    // Any sounder's released lock is kept, not only the current one's: the
+    // next reload of the map would lock its buttons again.
+    if (!page.isEmpty() || wasLocked)
+        saveMap();
 }
