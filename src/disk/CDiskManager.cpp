@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <ace/OS_NS_sys_time.h>
+
 #include <map>
 #include <mutex>
 
@@ -12,12 +14,20 @@ namespace {
 // A handed-over record whose 758 never arrived must not pile up for ever.
 constexpr std::size_t PendingMax = 64;
 
+// The GUI thread's way to the table: waits at most waitMs.
+bool acquireWithin(ACE_Thread_Semaphore &semaphore, int waitMs)
+{
+    if (waitMs < 0)
+        return semaphore.acquire() == 0;
+    ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(waitMs / 1000, (waitMs % 1000) * 1000);
+    return semaphore.acquire(until) == 0;
+}
+
 } // namespace
 
 struct CDiskManager::tagPrivate
 {
     ACE_Thread_Semaphore semaphore{1};
-    DriveLister drives;
     std::mutex pendingMutex;
     std::map<std::uint32_t, tagDiskStat> pending;
     std::uint32_t nextHandle = 1;
@@ -27,7 +37,6 @@ CDiskManager::CDiskManager(const tagDiskTaskSettings &settings, IDatagramSender 
                            MessageRaiser taskMessages, bool startTask)
     : d(std::make_unique<tagPrivate>())
 {
-    d->drives = drives;
     tagDiskTaskLinks links;
     links.sender = &taskSender;
     links.drives = std::move(drives);
@@ -64,7 +73,10 @@ bool CDiskManager::queueRequest(const QByteArray &datagram)
         qWarning() << "Disk check task does not run; disk request dropped";
         return false;
     }
-    d->semaphore.acquire();
+    if (!acquireWithin(d->semaphore, m_task->settings().guiWaitMs)) {
+        qWarning() << "Disk check task holds its table too long; disk request dropped";
+        return false;
+    }
     m_task->queueRequest(datagram);
     d->semaphore.release();
     return true;
@@ -98,7 +110,10 @@ std::optional<tagDiskStat> CDiskManager::takeHandedOver(const QByteArray &datagr
 
 QString CDiskManager::nextRawDisk(const tagDiskStat &status)
 {
-    d->semaphore.acquire();
+    if (!acquireWithin(d->semaphore, m_task->settings().guiWaitMs)) {
+        qWarning() << "Disk check task holds its table too long; no raw-data disk offered now";
+        return QString();
+    }
     const QString root = disk::pickRawDisk(m_task->table(), status, baseLabel());
     d->semaphore.release();
     return root;
@@ -106,16 +121,27 @@ QString CDiskManager::nextRawDisk(const tagDiskStat &status)
 
 QString CDiskManager::rawDiskFor(const QString &drive)
 {
-    if (drive.size() >= 2 && drive.at(1) == QLatin1Char(':') && drive.at(0).isLetter() && d->drives) {
-        for (const disk::tagDriveInfo &info : d->drives()) {
+    // Without an answer from the drives the raw-data root stays where it is:
+    // moving the data on a guess is worse than waiting for the next switch.
+    const std::optional<std::vector<disk::tagDriveInfo>> drives = m_task->listDrives(m_task->settings().guiWaitMs);
+    if (!drives) {
+        qWarning().noquote() << "Raw-data disk choice: the drives did not answer in time; the raw-data disk stays "
+                                    + drive;
+        return drive;
+    }
+    if (drive.size() >= 2 && drive.at(1) == QLatin1Char(':') && drive.at(0).isLetter()) {
+        for (const disk::tagDriveInfo &info : *drives) {
             if (info.root.isEmpty() || info.root.at(0).toUpper() != drive.at(0).toUpper())
                 continue;
             if (info.type == EDriveType::Removable || info.type == EDriveType::Fixed || info.type == EDriveType::Remote)
                 return drive;
         }
     }
-    d->semaphore.acquire();
-    m_task->refreshTable();
+    if (!acquireWithin(d->semaphore, m_task->settings().guiWaitMs)) {
+        qWarning().noquote() << "Raw-data disk choice: the disk table is busy; the raw-data disk stays " + drive;
+        return drive;
+    }
+    m_task->applyDrives(*drives);
     const QString root = disk::pickRawDisk(m_task->table(), tagDiskStat(), baseLabel());
     d->semaphore.release();
     return root.isEmpty() ? QStringLiteral("C:") : root;

@@ -31,7 +31,10 @@ public:
     using MessageRaiser = std::function<void(int number, const QStringList &arguments)>;
 
     // The task gets the sender, drive lister and message raiser; none of
-    // them may belong to the GUI thread. startTask: the thread starts at once.
+    // them may belong to the GUI thread, and the lister must own what it
+    // uses (a hung drive may keep it beyond the manager). startTask: the
+    // thread starts at once. Nothing here waits on the GUI thread longer
+    // than the settings' guiWaitMs, whatever the drives do.
     CDiskManager(const tagDiskTaskSettings &settings, IDatagramSender &taskSender, DriveLister drives,
                  MessageRaiser taskMessages, bool startTask = true);
     virtual ~CDiskManager();
@@ -53,7 +56,8 @@ public:
     // The root of the next free raw-data disk other than status's; empty when none.
     QString nextRawDisk(const tagDiskStat &status);
     // The start-up choice for a drive "X:": the drive itself when it is a
-    // usable data drive, else the next free disk, else "C:".
+    // usable data drive, else the next free disk, else "C:". The drive
+    // itself too when the drives do not answer in time.
     QString rawDiskFor(const QString &drive);
 
     bool taskRunning() const;

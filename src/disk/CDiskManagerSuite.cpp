@@ -7,6 +7,7 @@
 #include "disk/CDoDiskCheck.h"
 #include "disk/DiskTable.h"
 #include "messages/CMessages.h"
+#include "messages/MessageSystem.h"
 #include "sounders/relays/CWebServerSenderAsync.h"
 
 #include <QDebug>
@@ -59,6 +60,9 @@ std::unique_ptr<CDiskManager> CDiskManager::createFromSuite(bool startTask)
     own->messages.setDatabase(&own->db);
     own->messages.setNotifyAddress(QStringLiteral("127.0.0.1:4002"));
     own->messages.loadMessageTypes();
+    // The task raises on its own thread; what the database refuses is shown
+    // by the alert dispatcher on the GUI thread, where this runs.
+    own->messages.setUnstoredArrival(CMessages::showThrough(MessageSystem::instance()));
 
     CGetToken &tokens = CGetToken::instance();
     tagDiskTaskSettings settings;

@@ -9,22 +9,20 @@
 
 using namespace disk;
 
+void sendTextTo(IDatagramSender &sender, const QByteArray &text, const tagReportTarget &target)
+{
+    sender.sendDatagram(std::string_view(text.constData(), std::size_t(text.size())), target.host, target.port);
+}
+
 bool sendTextTo(IDatagramSender &sender, const QByteArray &text, const QString &address, std::uint16_t port)
 {
-    const int colon = address.lastIndexOf(QLatin1Char(':'));
-    QString host = colon < 0 ? address : address.left(colon);
-    if (port == 0) {
-        bool ok = false;
-        const uint number = colon < 0 ? 0 : address.mid(colon + 1).toUInt(&ok);
-        if (!ok || number == 0 || number > 65535) {
-            qWarning().noquote() << "Disk report address is not host:port: " + address;
-            return false;
-        }
-        port = std::uint16_t(number);
+    QString why;
+    const std::optional<tagReportTarget> target = resolveReportAddress(address, port, &why);
+    if (!target) {
+        qWarning().noquote() << "Disk report address: " + why + "; nothing sent";
+        return false;
     }
-    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        host = QStringLiteral("127.0.0.1");
-    sender.sendDatagram(std::string_view(text.constData(), std::size_t(text.size())), host.toStdString(), port);
+    sendTextTo(sender, text, *target);
     return true;
 }
 
@@ -32,6 +30,7 @@ CDoDiskCheck::CDoDiskCheck(tagDiskTaskSettings settings, tagDiskTaskLinks links,
     : m_settings(std::move(settings))
     , m_links(std::move(links))
     , m_semaphore(semaphore)
+    , m_listing(m_links.drives)
 {
 }
 
@@ -59,34 +58,55 @@ void CDoDiskCheck::stop()
         std::lock_guard<std::mutex> lock(m_wakeMutex);
         m_stop = true;
     }
+    // A listing held up by a hung drive is left to itself.
+    m_listing.cancel();
     m_wake.notify_all();
     wait();
 }
 
 void CDoDiskCheck::queueRequest(const QByteArray &datagram)
 {
-    if (m_queue.size() > QueueMax)
+    if (m_queue.size() > QueueMax) {
         m_queue.pop_front();
+        ++m_dropped;
+    }
     m_queue.push_back(boundedRequest(datagram));
+}
+
+void CDoDiskCheck::applyDrives(const std::vector<tagDriveInfo> &drives)
+{
+    m_table = disk::refreshTable(m_table, drives, m_settings.baseLabel, m_settings.limitGb, m_settings.fullDebugLabel);
 }
 
 void CDoDiskCheck::refreshTable()
 {
-    const std::vector<tagDriveInfo> drives = m_links.drives ? m_links.drives() : std::vector<tagDriveInfo>();
-    m_table = disk::refreshTable(m_table, drives, m_settings.baseLabel, m_settings.limitGb, m_settings.fullDebugLabel);
+    if (const std::optional<std::vector<tagDriveInfo>> drives = listDrives())
+        applyDrives(*drives);
+}
+
+void CDoDiskCheck::resolveReportTarget()
+{
+    if (m_reportTarget || m_settings.reportAddress.isEmpty())
+        return;
+    m_reportTried = true;
+    QString why;
+    m_reportTarget = resolveReportAddress(m_settings.reportAddress, 0, &why);
+    if (!m_reportTarget)
+        qWarning().noquote() << "Disk reports are not sent until the next check: " + why;
 }
 
 void CDoDiskCheck::sendReport()
 {
     m_report = diskReport(m_table);
-    if (!m_settings.reportAddress.isEmpty() && m_links.sender)
-        sendTextTo(*m_links.sender, m_report, m_settings.reportAddress);
-}
-
-void CDoDiskCheck::check()
-{
-    refreshTable();
-    sendReport();
+    if (m_settings.reportAddress.isEmpty() || !m_links.sender)
+        return;
+    // The thread looks the address up before its first pass; a pass run
+    // directly (tests) does so here. Unresolved after that: the failure was
+    // logged when the look-up failed, and the next check tries again.
+    if (!m_reportTried)
+        resolveReportTarget();
+    if (m_reportTarget)
+        sendTextTo(*m_links.sender, m_report, *m_reportTarget);
 }
 
 void CDoDiskCheck::onDiskUsage(const QByteArray &request)
@@ -136,11 +156,26 @@ void CDoDiskCheck::handleRequest(const QByteArray &datagram)
 
 void CDoDiskCheck::pass()
 {
-    if (m_elapsedMs < m_settings.intervalMs) {
+    pass(checkDue() ? listDrives() : std::nullopt);
+}
+
+void CDoDiskCheck::pass(const std::optional<std::vector<tagDriveInfo>> &drives)
+{
+    if (!checkDue()) {
         m_elapsedMs += m_settings.passMs;
     } else {
         m_elapsedMs = 0;
-        check();
+        if (drives) {
+            applyDrives(*drives);
+            sendReport();
+        } else {
+            qWarning().noquote() << "Disk check: the drives could not be listed; the disk table is kept";
+        }
+    }
+    if (m_dropped != 0) {
+        qWarning().noquote() << QStringLiteral("Disk check task: %1 request(s) dropped, more than %2 were waiting")
+                                    .arg(QString::number(m_dropped), QString::number(QueueMax));
+        m_dropped = 0;
     }
     while (!m_queue.empty()) {
         const QByteArray request = m_queue.front();
@@ -157,8 +192,17 @@ int CDoDiskCheck::svc()
     }
     m_elapsedMs = m_settings.intervalMs;
     while (!m_stop.load()) {
+        // Whatever may wait on a drive or the name service happens before
+        // the semaphore is taken; only the swap of the table happens under it.
+        std::optional<std::vector<tagDriveInfo>> drives;
+        if (checkDue()) {
+            resolveReportTarget();
+            drives = listDrives();
+            if (m_stop.load())
+                break;
+        }
         m_semaphore.acquire();
-        pass();
+        pass(drives);
         m_semaphore.release();
         std::unique_lock<std::mutex> lock(m_wakeMutex);
         m_wake.wait_for(lock, std::chrono::milliseconds(m_settings.passMs), [this] { return m_stop.load(); });

@@ -34,13 +34,20 @@ CMessages &CMessages::instance()
 CMessages::CMessages()
     : m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
     , m_unstored([](int type, int number, const QString &text) {
-        MessageSystem::instance().raiseAlert(type, QString(), QStringLiteral("%1 (%2)").arg(text).arg(number), {},
-                                             QString::number(number));
+        showThrough(MessageSystem::instance())(type, number, text);
     })
 {
 }
 
 CMessages::~CMessages() = default;
+
+CMessages::UnstoredArrival CMessages::showThrough(MessageSystem &system)
+{
+    MessageSystem *const alerts = &system;
+    return [alerts](int type, int number, const QString &text) {
+        alerts->postAlert(type, QString(), messages::numberedText(text, number), QString::number(number));
+    };
+}
 
 void CMessages::setNotifyAddress(const QString &address)
 {
@@ -169,7 +176,7 @@ QString CMessages::formatMessageText(int number, const QStringList &arguments)
 
 QString CMessages::formatMessage(int number, const QStringList &arguments)
 {
-    return QStringLiteral("%1 (%2)").arg(formatMessageText(number, arguments)).arg(number);
+    return messages::numberedText(formatMessageText(number, arguments), number);
 }
 
 void CMessages::notifyArrived()

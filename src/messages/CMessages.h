@@ -12,6 +12,7 @@
 
 class CDBoperations;
 class IDatagramSender;
+class MessageSystem;
 
 // The list of numbered operator messages: raising one records its arrival
 // in the database in the operator's language and announces it with sentence
@@ -48,6 +49,10 @@ public:
     // What happens to an arrival the database refused; by default it goes
     // straight to the alert system, so the operator still sees it.
     void setUnstoredArrival(UnstoredArrival handler) { m_unstored = std::move(handler); }
+    // Shows an unstored arrival as an alert of system, raised on system's
+    // thread whichever thread raised the message: a list used by another
+    // thread (the disk task's) never touches the dispatcher's state itself.
+    static UnstoredArrival showThrough(MessageSystem &system);
 
     // Language 3; the type cache from the catalogue's language-1 rows, read
     // through a connection of its own on the query object's data source.

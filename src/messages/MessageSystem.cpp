@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QThread>
 
 #include <set>
 #include <utility>
@@ -119,14 +120,23 @@ QString MessageSystem::raiseAlert(int level, const QString &title, const QString
     return alertId;
 }
 
+void MessageSystem::postAlert(int level, const QString &title, const QString &text, const QString &id)
+{
+    if (QThread::currentThread() == thread()) {
+        raiseAlert(level, title, text, {}, id);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, level, title, text, id] { raiseAlert(level, title, text, {}, id); }, Qt::QueuedConnection);
+}
+
 QString MessageSystem::buildAlertSentence(int level, const QString &title, const QString &text, qint64 timeMs,
                                           const QString &id)
 {
     QString shown = text;
     if (shown.size() > AlertTextMax) {
         qDebug().noquote() << QStringLiteral("MessageSystem: alert text of %1 characters cut to %2")
-                                  .arg(shown.size())
-                                  .arg(AlertTextMax);
+                                  .arg(QString::number(shown.size()), QString::number(AlertTextMax));
         shown.truncate(AlertTextMax);
     }
     const QString sentence = fromLatin1(protocol::buildAlertSentence(
@@ -287,8 +297,7 @@ void MessageSystem::checkPass(qint64 now)
     m_lastCheckMs = shown.empty() ? startMs : now;
 
     for (const tagArrivedMessage &row : shown) {
-        const QString text =
-            QStringLiteral("%1 (%2)").arg(messages::shownText(row.text, language)).arg(row.number);
+        const QString text = messages::numberedText(messages::shownText(row.text, language), row.number);
         emit sendAlert(buildAlertSentence(row.type, QString(), text, 0, QString::number(row.number)));
     }
 }

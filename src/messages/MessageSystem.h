@@ -60,6 +60,11 @@ public:
     QString raiseAlert(int level, const QString &title, const QString &text,
                        const AlertCallback &callback = {}, const QString &id = QString());
 
+    // raiseAlert without a callback, callable from any thread: from another
+    // thread than the dispatcher's the alert is queued to the dispatcher's
+    // thread, where its gate hash and callbacks live.
+    void postAlert(int level, const QString &title, const QString &text, const QString &id = QString());
+
     // Sentence 470; timeMs 0 is now. A level that waits for an answer keeps
     // the sentence in the gate hash under its id.
     QString buildAlertSentence(int level, const QString &title, const QString &text, qint64 timeMs,

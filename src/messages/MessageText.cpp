@@ -177,4 +177,9 @@ QString shownText(const std::string &translated, int language)
                                            : QString::fromUtf8(translated.data(), size);
 }
 
+QString numberedText(const QString &text, int number)
+{
+    return text + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')');
+}
+
 } // namespace messages

@@ -31,4 +31,7 @@ std::vector<std::string> storedArguments(const QStringList &arguments, int langu
 // the translation table (Latin-1), the other languages UTF-8.
 QString shownText(const std::string &translated, int language);
 
+// "text (number)": the text as it is, whatever placeholders it holds.
+QString numberedText(const QString &text, int number);
+
 } // namespace messages

@@ -45,7 +45,6 @@ void CMessageUdpSender::sendDatagram(std::string_view bytes, const std::string &
     to.sin_addr.s_addr = known->second;
     if (::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0)
         qWarning().noquote() << QStringLiteral("Message system: sending to %1:%2 failed: %3")
-                                    .arg(QString::fromStdString(host))
-                                    .arg(port)
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                                    .arg(QString::fromStdString(host), QString::number(port),
+                                         QString::fromLocal8Bit(std::strerror(errno)));
 }

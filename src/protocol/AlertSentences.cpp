@@ -158,9 +158,17 @@ std::optional<tagPuAlert> decodePuAlert(std::string_view datagram, std::string *
         return std::nullopt;
     }
     const std::vector<std::string> fields = splitFields(trimmed);
-    if (trimmed.find(kTaggedFamily) != std::string_view::npos)
-        return tagged(fields, why);
-    return positional(fields, why);
+    if (trimmed.find(kTaggedFamily) == std::string_view::npos)
+        return positional(fields, why);
+    // "XJ" may as well be part of a positional text (a sounder's name in a
+    // message): a sentence the tagged reading cannot take is read by position.
+    std::string taggedWhy;
+    if (std::optional<tagPuAlert> alert = tagged(fields, &taggedWhy))
+        return alert;
+    if (std::optional<tagPuAlert> alert = positional(fields, nullptr))
+        return alert;
+    fail(why, taggedWhy.c_str());
+    return std::nullopt;
 }
 
 std::optional<tagAlertAnswerSentence> decodeAlertAnswerSentence(std::string_view datagram)

@@ -54,7 +54,8 @@ struct tagPuAlert
 // Positional form "$ORHYX,499,time,level,text[,title[,id]]", or, when "XJ"
 // occurs anywhere, the tagged form whose fields with '=' give time, level and
 // text in that order (a LEVEL of 2 or less is raised by one, a MSG text is
-// marked "(O-Controller) "). Absent when the sentence is not a 499, has no
+// marked "(O-Controller) "). A sentence with "XJ" that the tagged reading
+// refuses is read by position. Absent when the sentence is not a 499, has no
 // text, or its level is no number; *why then says what is wrong.
 std::optional<tagPuAlert> decodePuAlert(std::string_view datagram, std::string *why = nullptr);
 

@@ -8,8 +8,11 @@
 #include "messages/MessageNumbers.h"
 #include "support/RecordingSender.h"
 
+#include "support/MessageCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -33,19 +36,103 @@ class LockedSender : public IDatagramSender
 public:
     void sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_recorder.sendDatagram(bytes, host, port);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_recorder.sendDatagram(bytes, host, port);
+        }
+        m_sent.notify_all();
     }
     std::vector<std::string> sentTo(std::uint16_t port)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_recorder.sentTo(port);
     }
+    std::vector<RecordingSender::Sent> sent()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_recorder.sent();
+    }
+    // Until a datagram reaches port; the guard only keeps a broken build
+    // from hanging the run.
+    bool waitForPort(std::uint16_t port)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_sent.wait_for(lock, std::chrono::seconds(60), [&] { return !m_recorder.sentTo(port).empty(); });
+    }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_sent;
     RecordingSender m_recorder;
 };
+
+// A drive list whose listing hangs, as statvfs on a dead network drive
+// does, from the given call on until released.
+struct tagHungDrives
+{
+    explicit tagHungDrives(std::vector<disk::tagDriveInfo> d, int hangFrom)
+        : drives(std::move(d))
+        , hangFrom(hangFrom)
+    {
+    }
+    std::vector<disk::tagDriveInfo> list()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++calls < hangFrom)
+            return drives;
+        hanging = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        return drives;
+    }
+    bool waitUntilHanging()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return hanging; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+    const std::vector<disk::tagDriveInfo> drives;
+    const int hangFrom;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    bool hanging = false;
+    bool released = false;
+};
+
+// Runs what the GUI thread would do while a drive hangs; true when it was
+// done before the drive was released. The guard only keeps the old fault
+// from hanging the run: the answer is the order, never a duration.
+bool doneWhileHung(tagHungDrives &hung, const std::function<void()> &gui)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread([&] {
+        gui();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+    });
+    bool beforeRelease = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        beforeRelease = finished.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+    }
+    hung.release();
+    thread.join();
+    return beforeRelease;
+}
 
 struct SwapRig
 {
@@ -375,6 +462,97 @@ TEST(DiskSwitch, ChangesAndStartupChoice)
     diskSwitch.changeRawDisk("F:\\", "E:\\");
     EXPECT_EQ(root, "/hyxdata/raw");
     EXPECT_EQ(errors, "\n#####Changing raw data disk error. A current location was not found\n");
+}
+
+TEST(DiskManager, AHungDriveNeverHoldsUpTheGuiThread)
+{
+    // The first check lists at once; the second hangs.
+    auto hung = std::make_shared<tagHungDrives>(
+        std::vector<disk::tagDriveInfo>{drive("D:\\", "RAW1", 50), drive("E:\\", "RAW2", 300)}, 2);
+    tagDiskTaskSettings settings;
+    settings.limitGb = 100;
+    settings.passMs = 1;
+    settings.intervalMs = 1; // every other pass checks
+    settings.guiWaitMs = 0;  // a GUI call that had to wait would fail at once
+    LockedSender sender;
+    CDiskManager manager(settings, sender, [hung] { return hung->list(); }, {});
+    ASSERT_TRUE(hung->waitUntilHanging());
+
+    bool queued = false;
+    QString next, startup;
+    EXPECT_TRUE(doneWhileHung(*hung, [&] {
+        queued = manager.queueRequest("$ORHYX,753,1_2:D:\\,RAW1,1,1,100,50,500,\n\r");
+        next = manager.nextRawDisk(tagDiskStat());
+        // The start-up choice cannot learn the drives: the raw-data disk stays.
+        startup = manager.rawDiskFor("G:");
+    }));
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(next, "E:\\"); // from the table of the first check
+    EXPECT_EQ(startup, "G:");
+
+    // Once the drive answers, the request is handled.
+    ASSERT_TRUE(sender.waitForPort(4002));
+    const std::optional<tagDiskStat> r = manager.takeHandedOver(QByteArray::fromStdString(sender.sentTo(4002)[0]));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->label, "RAW1");
+}
+
+TEST(DiskManager, StoppingDoesNotWaitForAHungDrive)
+{
+    auto hung = std::make_shared<tagHungDrives>(std::vector<disk::tagDriveInfo>{drive("D:\\", "RAW1", 50)}, 1);
+    LockedSender sender;
+    auto manager = std::make_unique<CDiskManager>(tagDiskTaskSettings(), sender, [hung] { return hung->list(); },
+                                                  CDiskManager::MessageRaiser());
+    ASSERT_TRUE(hung->waitUntilHanging());
+    EXPECT_TRUE(doneWhileHung(*hung, [&] { manager.reset(); }));
+}
+
+TEST(DiskReport, AnAddressWhoseHostCannotBeResolvedSendsNothingAndSaysSo)
+{
+    const struct
+    {
+        const char *address;
+        std::uint16_t port;
+        std::optional<disk::tagReportTarget> target;
+    } cases[] = {
+        {"localhost:4817", 0, disk::tagReportTarget{"127.0.0.1", 4817}},
+        {"LOCALHOST:4817", 0, disk::tagReportTarget{"127.0.0.1", 4817}},
+        {":4900", 0, disk::tagReportTarget{"127.0.0.1", 4900}},
+        {"10.1.2.3:4817", 0, disk::tagReportTarget{"10.1.2.3", 4817}},
+        {"10.1.2.3", 4817, disk::tagReportTarget{"10.1.2.3", 4817}},
+        {"nohost.invalid:4817", 0, std::nullopt},
+        {"nohost.invalid", 4817, std::nullopt},
+        {"localhost", 0, std::nullopt},
+        {"localhost:99999", 0, std::nullopt},
+        {"::1:4817", 0, std::nullopt}, // the senders speak IPv4
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(disk::resolveReportAddress(c.address, c.port), c.target);
+        RecordingSender sender;
+        CMessageCapture log;
+        EXPECT_EQ(sendTextTo(sender, "$ORHYX,755,2,x\n\r", c.address, c.port), bool(c.target));
+        if (c.target) {
+            ASSERT_EQ(sender.sent().size(), 1u);
+            EXPECT_EQ(sender.sent()[0].host, c.target->host);
+            EXPECT_EQ(sender.sent()[0].port, c.target->port);
+        } else {
+            EXPECT_TRUE(sender.sent().empty());
+            EXPECT_TRUE(log.contains("nothing sent"));
+        }
+    }
+
+    // The task reports nothing to an address it cannot resolve, and says so.
+    tagDiskTaskSettings settings;
+    settings.reportAddress = "nohost.invalid:4817";
+    LockedSender sender;
+    CDiskManager manager(settings, sender, [] { return std::vector<disk::tagDriveInfo>{drive("D:\\", "RAW1", 50)}; },
+                         {}, false);
+    CMessageCapture log;
+    manager.task().refreshTable();
+    manager.task().handleRequest("$ORHYX,757,");
+    EXPECT_TRUE(sender.sent().empty());
+    EXPECT_TRUE(log.contains("Disk reports are not sent until the next check: the host cannot be resolved"));
 }
 
 TEST(DiskManager, TheTaskThreadChecksAtOnceAndStops)

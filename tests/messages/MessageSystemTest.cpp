@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSettings>
+#include <QThread>
 #include <sqlite3.h>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -50,10 +53,7 @@ protected:
         // Its checks read from the millisecond after its start.
         m_nowMs += 1;
         // An arrival the database refuses goes straight to this system.
-        m_messages->setUnstoredArrival([this](int type, int number, const QString &text) {
-            m_system->raiseAlert(type, QString(), QStringLiteral("%1 (%2)").arg(text).arg(number), {},
-                                 QString::number(number));
-        });
+        m_messages->setUnstoredArrival(CMessages::showThrough(*m_system));
     }
 
     void receive(const std::string &datagram)
@@ -67,6 +67,22 @@ protected:
     {
         EXPECT_EQ(m_sender.sentTo(Gui), m_sender.sentTo(Web));
         return m_sender.sentTo(Gui);
+    }
+
+    // Another process holds the database's write lock until released.
+    void holdWriteLock(CChildProcess &holder)
+    {
+        const std::string marker = temp() + "/locked";
+        std::remove(marker.c_str());
+        ASSERT_TRUE(holder.start(testProgram(QStringLiteral("corvane_db_lockholder")),
+                                 {QString::fromStdString(dbFile()), QString::fromStdString(marker)}));
+        ASSERT_TRUE(waitUntil([&] { return fileExists(marker) || !holder.running(); }, 30000));
+        ASSERT_TRUE(fileExists(marker));
+    }
+    static void releaseWriteLock(CChildProcess &holder)
+    {
+        ::kill(pid_t(holder.pid()), SIGUSR1);
+        ASSERT_TRUE(holder.waitForExit(30000));
     }
 
     QTemporaryDir m_guiDir;
@@ -109,6 +125,8 @@ TEST_F(MessageSystemTest, MessagesOfTheProcessingUnitsBecomeAlerts)
          "$ORHYX,470,806d79c3d4f7b3fb75a4793cee0a783a,17,2,HYX Message,(O-Controller) Depth lost\n\r"},
         {"tagged LEVEL=5 keeps 5", "$ORHYX,499,XJ2040_101,TIME=17,LEVEL=5,TEXT=Depth lost",
          "$ORHYX,470,62496133779fd49c41700fc285eb62d1,17,5,HYX Message,Depth lost\n\r"},
+        {"positional naming an XJ sounder", "$ORHYX,499,17,3,XJ2040 lost the bottom,PU 1,pu-10",
+         "$ORHYX,470,pu-10,17,3,PU 1,XJ2040 lost the bottom\n\r"},
         {"tagged with two values", "$ORHYX,499,XJ2040_101,TIME=17,LEVEL=5", ""},
         {"truncated", "$ORHYX,499,17", ""},
         {"level no number", "$ORHYX,499,17,x,Depth lost", ""},
@@ -238,13 +256,10 @@ TEST_F(MessageSystemTest, ALockedDatabaseLosesNoArrival)
     m_messages->raiseMessage(msgno::AutoStartOn);
     m_nowMs += 1;
 
-    const std::string marker = temp() + "/locked";
-    std::remove(marker.c_str());
     CChildProcess holder;
-    ASSERT_TRUE(holder.start(testProgram(QStringLiteral("corvane_db_lockholder")),
-                             {QString::fromStdString(dbFile()), QString::fromStdString(marker)}));
-    ASSERT_TRUE(waitUntil([&] { return fileExists(marker) || !holder.running(); }, 30000));
-    ASSERT_TRUE(fileExists(marker));
+    holdWriteLock(holder);
+    if (HasFatalFailure())
+        return;
 
     // The arrival the database cannot take is shown at once; the check still
     // reads what arrived before.
@@ -258,8 +273,7 @@ TEST_F(MessageSystemTest, ALockedDatabaseLosesNoArrival)
         << shown[0];
     EXPECT_NE(shown[1].find("(413)"), std::string::npos);
 
-    ::kill(pid_t(holder.pid()), SIGUSR1);
-    ASSERT_TRUE(holder.waitForExit(30000));
+    releaseWriteLock(holder);
     m_nowMs += 20000;
     m_messages->raiseMessage(msgno::Rescan);
     m_nowMs += 1;
@@ -289,6 +303,54 @@ TEST_F(MessageSystemTest, ALockedDatabaseLosesNoArrival)
     shown = alerts();
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_NE(shown[3].find("(804)"), std::string::npos);
+}
+
+TEST_F(MessageSystemTest, AnArrivalRefusedOnAnotherThreadIsShownOnTheDispatchersThread)
+{
+    int argc = 1;
+    char name[] = "messages_db_tests";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    // Answerable, so that the alert is kept in the gate hash.
+    sqlOnFile(dbFile(), "UPDATE messages SET type = 11, typeLogging = 11 WHERE number = 841");
+    ASSERT_TRUE(suite().addDataSource("OHYXDB_SHORTWAIT", 200));
+    connectTo("OHYXDB_SHORTWAIT");
+    makeSystem();
+    QThread *shownOn = nullptr;
+    QObject::connect(m_system.get(), &MessageSystem::sendAlert, [&] { shownOn = QThread::currentThread(); });
+
+    CChildProcess holder;
+    holdWriteLock(holder);
+    if (HasFatalFailure())
+        return;
+    // The disk task raises with its own list on its own thread.
+    std::thread task([this] {
+        CMessageCapture quiet;
+        m_messages->raiseMessageFormatted(msgno::RawDiskMoved, {"E:/%1"});
+    });
+    task.join();
+    releaseWriteLock(holder);
+
+    // Nothing of the dispatcher ran on the task's thread: the alert waits
+    // for the dispatcher's thread.
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_FALSE(m_system->awaitsAnswer("841"));
+    EXPECT_EQ(shownOn, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shownOn, QThread::currentThread());
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"$ORHYX,470,841," + std::to_string(m_nowMs)
+                                                  + ",11,HYX Message,Raw data logging moved to disk E:/%1. (841)\n\r"}));
+    EXPECT_TRUE(m_system->awaitsAnswer("841"));
+}
+
+TEST_F(MessageSystemTest, PlaceholdersInAMessageTextReachTheOperatorAsTheyAre)
+{
+    m_messages->raiseMessageFormatted(msgno::RawDiskMoved, {"E:/a%1b%2"});
+    m_nowMs += 1;
+    receive("$ORHYX,32\n\r");
+    EXPECT_EQ(alerts(), (std::vector<std::string>{"$ORHYX,470,841," + std::to_string(m_nowMs)
+                                                  + ",1,HYX Message,Raw data logging moved to disk E:/a%1b%2. (841)\n\r"}));
+    EXPECT_EQ(m_messages->formatMessage(msgno::RawDiskMoved, {"a%1"}), "Raw data logging moved to disk a%1. (841)");
 }
 
 TEST_F(MessageSystemTest, WithRemoteOperationTheAlertGoesToTheEdgeToo)
