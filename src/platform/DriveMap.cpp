@@ -1,5 +1,6 @@
 #include "platform/DriveMap.h"
 
+#include "platform/DrivePath.h"
 #include "platform/Separators.h"
 
 #include <QDir>
@@ -131,13 +132,42 @@ QString CDriveMap::map(const QString &path) const
         return QString();
     }
 
-    QString rest = slashed.mid(2);
-    while (rest.startsWith(QLatin1Char('/')))
-        rest.remove(0, 1);
+    const QString rest = slashed.mid(2);
+    const std::optional<QStringList> segments = platform::confinedSegments({}, rest);
+    if (!segments) {
+        qWarning("Drive map: path \"%s\" leaves the folder of drive %c:; refused", qPrintable(path),
+                 char(letter.unicode()));
+        return QString();
+    }
     const QString folder = folderFor(letter);
-    if (rest.isEmpty())
+    if (segments->isEmpty())
         return slashed.size() > 2 && folder != QLatin1String("/") ? folder + QLatin1Char('/') : folder;
-    return folder == QLatin1String("/") ? folder + rest : folder + QLatin1Char('/') + rest;
+    QString inside = segments->join(QLatin1Char('/'));
+    if (rest.endsWith(QLatin1Char('/')))
+        inside += QLatin1Char('/');
+    return folder == QLatin1String("/") ? folder + inside : folder + QLatin1Char('/') + inside;
+}
+
+QString CDriveMap::confinedPath(const QString &path) const
+{
+    const QString slashed = platform::toSlashes(path);
+    if (!isDrivePath(slashed))
+        return QString();
+    const QString native = map(slashed);
+    const QString root = QFileInfo(folderFor(slashed.at(0))).canonicalFilePath();
+    if (native.isEmpty() || root.isEmpty())
+        return QString();
+    // A folder still to be made lies where its nearest existing parent does.
+    QString existing = withoutTrailingSlashes(native);
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty() || !platform::isInsideFolder(resolved, root)) {
+        qWarning("Drive map: path \"%s\" leads out of the folder of drive %c: through a link; refused",
+                 qPrintable(path), char(slashed.at(0).toUpper().unicode()));
+        return QString();
+    }
+    return native;
 }
 
 std::optional<EDriveType> CDriveMap::typeFromName(const QString &name)
@@ -213,13 +243,6 @@ QString udevName(const QString &name)
     return QFile::decodeName(out);
 }
 
-bool isUnder(const QString &folder, const QString &mountPoint)
-{
-    if (mountPoint == QLatin1String("/"))
-        return folder.startsWith(QLatin1Char('/'));
-    return folder == mountPoint || folder.startsWith(mountPoint + QLatin1Char('/'));
-}
-
 bool blockDeviceRemovable(const QString &source)
 {
     if (!source.startsWith(QLatin1String("/dev/")))
@@ -269,7 +292,7 @@ std::optional<tagMountEntry> CDriveMap::mountOf(const std::vector<tagMountEntry>
     std::optional<tagMountEntry> best;
     for (const tagMountEntry &m : mounts) {
         // Later mounts over the same point hide earlier ones.
-        if (isUnder(nativeFolder, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+        if (platform::isInsideFolder(nativeFolder, m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
             best = m;
     }
     return best;

@@ -69,11 +69,19 @@ public:
     // True for "X:", "X:/..." and "X:\\...".
     static bool isDrivePath(const QString &path);
 
-    // "D:/hyxdata/raw/" -> "/mnt/data/hyxdata/raw/". Separators become "/".
-    // Paths without a drive letter come back with their separators turned.
-    // A drive that is not mapped gives an empty text (and a warning), so that
-    // nothing is written to a folder named after the letter.
+    // "D:/hyxdata/raw/" -> "/mnt/data/hyxdata/raw/". Separators become "/",
+    // "." and ".." are applied. Paths without a drive letter come back with
+    // their separators turned. A drive that is not mapped, or a path whose
+    // ".." climbs above its drive's root ("C:/../x"), gives an empty text
+    // (and a warning), so that nothing is written outside the drive folders.
     QString map(const QString &path) const;
+
+    // map() of a drive path that also stays inside its drive's folder once
+    // the links of its deepest existing part are resolved (the rest may be
+    // still to make). Empty for a path without a drive letter, an unmapped
+    // or missing drive, and a path that leaves the drive by ".." or a link.
+    // The one check for every folder taken from outside.
+    QString confinedPath(const QString &path) const;
 
     // The drive type: the stated one, else from the mount that holds the
     // folder (nfs, cifs remote; tmpfs RAM; iso9660, udf optical; a block

@@ -1,7 +1,12 @@
 #include "platform/DriveMap.h"
+#include "platform/DrivePath.h"
 
 #include "support/EnvironmentGuard.h"
 #include "support/MessageCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +60,83 @@ TEST(DriveMap, PathsWithoutALetterOnlyTurnSeparators)
     EXPECT_FALSE(CDriveMap::isDrivePath("/C:/x"));
     EXPECT_FALSE(CDriveMap::isDrivePath("1:/x"));
     EXPECT_TRUE(CDriveMap::isDrivePath("z:"));
+}
+
+// A path from a page or a datagram may climb with ".." out of the folder its
+// drive stands for: refused, whatever drive the letter names, while "." and
+// ".." that stay inside are applied.
+TEST(DriveMap, PathsThatClimbOutOfTheirDriveAreRefused)
+{
+    const CMessageCapture messages;
+    const CDriveMap drives = CDriveMap::fromText("C=/srv/c;D=/mnt/data");
+    struct Case
+    {
+        const char *path;
+        const char *mapped;  // empty: refused
+        const char *cleaned; // empty: refused
+    };
+    for (const Case &c : {
+             Case{"C:/../../../escaped", "", ""},
+             Case{"C:/../x", "", ""},
+             Case{"C:/a/../../x", "", ""},
+             Case{"c:\\..\\x", "", ""},
+             Case{"C:/../d/usbdata", "", ""},
+             Case{"C:/temp/../../x", "", ""},
+             Case{"D:..", "", ""},
+             Case{"C:/a/../b/", "/srv/c/b/", "C:/b/"},
+             Case{"C:/./a/./b", "/srv/c/a/b", "C:/a/b"},
+             Case{"d:\\raw\\..\\grids", "/mnt/data/grids", "d:/grids"},
+             Case{"C:/a/..", "/srv/c/", "C:/"},
+             Case{"C:/...", "/srv/c/...", "C:/..."},
+             Case{"C:/hyxdata/raw/", "/srv/c/hyxdata/raw/", "C:/hyxdata/raw/"},
+         }) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(drives.map(c.path), c.mapped);
+        const std::optional<QString> cleaned = platform::cleanedDrivePath(c.path);
+        EXPECT_EQ(cleaned.value_or(QString()), c.cleaned);
+        if (!*c.mapped) {
+            EXPECT_TRUE(messages.contains(c.path));
+        }
+    }
+    // Paths without a letter are not drive paths: only their separators turn.
+    EXPECT_EQ(platform::cleanedDrivePath("/data/../raw"), QString("/data/../raw"));
+}
+
+// The one check for a folder taken from outside: inside its drive after ".."
+// and after the links of the part that exists; the rest may be still to make.
+TEST(DriveMap, ConfinedPathStaysInsideTheDriveThroughLinks)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString c = tmp.path() + "/c";
+    ASSERT_TRUE(QDir().mkpath(c + "/in"));
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/outside"));
+    ASSERT_TRUE(QFile::link(tmp.path() + "/outside", c + "/out"));
+    ASSERT_TRUE(QFile::link(c + "/in", c + "/alias"));
+    const CMessageCapture messages;
+    const CDriveMap drives = CDriveMap::fromText("C=" + c + ";E=" + tmp.path() + "/missing");
+    struct Case
+    {
+        const char *path;
+        QString confined; // empty: refused
+    };
+    for (const Case &c2 : {
+             Case{"C:/in/new/deeper", c + "/in/new/deeper"},
+             Case{"C:/in", c + "/in"},
+             Case{"C:/", c + "/"},
+             Case{"C:/alias/new", c + "/alias/new"},
+             Case{"C:/out", QString()},
+             Case{"C:/out/new", QString()},
+             Case{"C:/../outside/new", QString()},
+             Case{"C:/in/../../outside", QString()},
+             Case{"E:/x", QString()},
+             Case{"Q:/x", QString()},
+             Case{"/native/folder", QString()},
+         }) {
+        SCOPED_TRACE(c2.path);
+        EXPECT_EQ(drives.confinedPath(c2.path), c2.confined);
+    }
+    EXPECT_TRUE(messages.contains("C:/out/new"));
 }
 
 TEST(DriveMap, FromEnvironmentFollowsTheVariable)
