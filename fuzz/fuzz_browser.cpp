@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (const std::optional<sim::tagSettingsRequest> request = sim::browserSettingsRequest(bytes)) {
         if (sim::isSettingsSave(request->request)) {
-            const std::string prefix = "$ORHYX,POST,survey_settings,0,";
+            const std::string prefix = "$ORHYX,0,POST,survey_settings,";
             FUZZ_CHECK(request->request.rfind(prefix, 0) == 0);
             const std::string json = request->request.substr(prefix.size());
             const QJsonDocument document = platform::readJsonDocument(QByteArray::fromStdString(json));

@@ -1,6 +1,7 @@
-// The JSON settings interface's requests (port 4827): the method and id of
-// any datagram, the JSON object a POST carries, the type check of its keys,
-// and the reply, which never exceeds one datagram whatever id it echoes.
+// The JSON settings interface's requests (port 4827): the method (field 2)
+// and id (field 3) of any datagram, the JSON object a POST carries, the type
+// check of its keys, and the reply, which never exceeds one datagram whatever
+// id it echoes.
 #include "FuzzSupport.h"
 
 #include "pages/json/HyxJsonRequest.h"
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::optional<hyxjson::tagRequest> request = hyxjson::decodeRequest(datagram);
     FUZZ_CHECK(request.has_value() == (datagram.count(',') >= 3));
+    // Counted as every sentence is: field 0 the talker, field 1 the sentence
+    // id, then the method.
+    FUZZ_CHECK(!request || request->method == QString::fromUtf8(datagram.split(',').at(2)));
 
     QString error;
     const std::optional<QJsonObject> object = hyxjson::postObject(datagram, error);

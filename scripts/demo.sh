@@ -168,7 +168,7 @@ survey_demo() {
   if [ "${CORVANE_SIM_WEB_PORT:-8080}" = off ]; then
     "$bin/corvane-sim" json get 2>/dev/null | sed -u 's/^/[json] /'
   else
-    "$bin/corvane-sim" send 4827 '$ORHYX,GET,survey_settings,0' 2>/dev/null
+    "$bin/corvane-sim" send 4827 '$ORHYX,0,GET,survey_settings' 2>/dev/null
   fi
 }
 # ------------------------------------------------------------------------------

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int ReceiveBuffer = 1 << 20;
 
+const QString NoCurrentSounder =
+    QStringLiteral("No current echo sounder: survey settings are saved only for an active sounder");
+
 } // namespace
 
 CHyxWebInterface::CHyxWebInterface(QObject *parent)
@@ -25,7 +28,11 @@ CHyxWebInterface::CHyxWebInterface(QObject *parent)
     , m_survey(std::make_unique<CSurveyData>())
     , m_socket(new QUdpSocket(this))
 {
-    if (!m_socket->bind(QHostAddress::AnyIPv4, ListenPort)) {
+    // Its replies go to 127.0.0.1 only, so a peer elsewhere could change the
+    // survey settings (the data roots among them) without ever hearing back:
+    // the local web server is the only peer, and the vessel network does not
+    // reach this port.
+    if (!m_socket->bind(QHostAddress::LocalHost, ListenPort)) {
         qWarning().noquote() << QStringLiteral("CHyxWebInterface: cannot listen on port %1: %2")
                                     .arg(ListenPort)
                                     .arg(m_socket->errorString());
@@ -110,6 +117,14 @@ void CHyxWebInterface::handlePost(const QString &id, const QByteArray &datagram)
         reply(QStringLiteral("GET"), id, false, QStringLiteral("Unrecognized request id: %1").arg(id), {});
         return;
     }
+    // Survey settings are kept per sounder: before sentence 1 names one they
+    // would land in a group without a name, and the CCU would hear of a
+    // survey of sounder 0_0.
+    if (settings && m_sounderName.isEmpty()) {
+        qWarning().noquote() << "CHyxWebInterface::handlePost(): " + NoCurrentSounder;
+        reply(QStringLiteral("GET"), id, false, NoCurrentSounder, *object);
+        return;
+    }
 
     // A value of the wrong type would be read as empty or false and stored
     // as if the page had meant it: such a POST changes nothing.
@@ -163,18 +178,31 @@ QString CHyxWebInterface::applySurveySettings(const QJsonObject &object)
     if (has("rawdatafilestruct"))
         survey.editRawdataLocationStructure(text("rawdatafilestruct"));
     const CDriveMap drives = CDriveMap::fromEnvironment();
-    const QLatin1String removable("Removable disk are not allowed to be used");
+    // The failure text of a refused root; empty when it is accepted.
+    const auto refusal = [&drives](const QString &root) {
+        switch (survey::checkDataRoot(drives, root)) {
+        case survey::EDataRootCheck::Accepted:
+            return QString();
+        case survey::EDataRootCheck::LeavesDrive:
+            return QStringLiteral("Data root leaves its drive: %1").arg(root);
+        case survey::EDataRootCheck::DriveNotAllowed:
+            break;
+        }
+        return QStringLiteral("Removable disk are not allowed to be used");
+    };
     if (has("rawroot")) {
-        if (survey::isAcceptedDataDrive(drives, text("rawroot")))
+        const QString refused = refusal(text("rawroot"));
+        if (refused.isEmpty())
             survey.setRawDataRoot(survey::withTrailingSlash(text("rawroot")));
         else
-            failure = removable;
+            failure = refused;
     }
     if (has("gridroot")) {
-        if (survey::isAcceptedDataDrive(drives, text("gridroot")))
+        const QString refused = refusal(text("gridroot"));
+        if (refused.isEmpty())
             survey.setGridDataRoot(survey::withTrailingSlash(text("gridroot")));
         else
-            failure = removable;
+            failure = refused;
     }
     survey.save();
     survey.installProjectionFile();

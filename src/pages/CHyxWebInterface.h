@@ -16,7 +16,8 @@ class QUdpSocket;
 
 // The JSON settings interface of newer web pages: GET answers the current
 // sounder's survey settings as a JSON document, POST changes them or defines
-// a custom projection. Requests come in on UDP 4827; replies (sentence 401
+// a custom projection. Requests come in on UDP 4827 of the loopback address;
+// replies (sentence 401
 // carrying the document, never more than one datagram) go to 127.0.0.1:14827.
 //
 // Runs on the event-loop thread.
@@ -29,7 +30,7 @@ public:
     static constexpr quint16 ReplyPort = 14827;
     static constexpr quint16 OwnInputPort = 14814;
 
-    // Binds 4827 and answers through that socket.
+    // Binds 127.0.0.1:4827 and answers through that socket.
     explicit CHyxWebInterface(QObject *parent = nullptr);
     // For tests: binds nothing; every datagram goes through sender, the store is on surveyFile.
     CHyxWebInterface(IDatagramSender &sender, const QString &surveyFile, QObject *parent = nullptr);

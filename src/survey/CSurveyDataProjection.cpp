@@ -6,6 +6,8 @@
 #include "survey/CSurveyData.h"
 
 #include "platform/DataFolders.h"
+#include "platform/DriveMap.h"
+#include "platform/DrivePath.h"
 
 #include <QDebug>
 #include <QDir>
@@ -112,8 +114,16 @@ QString CSurveyData::installProjectionFile()
     const QString folderText = getGridDataRoot() + QLatin1Char('/') + m_currentSurvey;
     const QString destinationText = folderText + QLatin1Char('/') + InstalledName;
 
+    // A grid root from the settings file may climb out of its drive
+    // ("C:/../x"): the survey folder would then be made outside every drive.
+    const std::optional<QString> cleaned = platform::cleanedDrivePath(folderText);
+    const CDriveMap drives = CDriveMap::fromEnvironment();
+    if (!cleaned || (CDriveMap::isDrivePath(*cleaned) && drives.confinedPath(*cleaned).isEmpty())) {
+        qWarning().noquote() << "Survey folder " + folderText + " leaves its drive; no projection installed";
+        return destinationText;
+    }
     // Empty when the drive letter is not mapped; the drive map has said so.
-    const QString folder = platform::realPath(folderText);
+    const QString folder = platform::realPath(*cleaned, drives);
     if (folder.isEmpty())
         return destinationText;
     QDir().mkpath(folder);

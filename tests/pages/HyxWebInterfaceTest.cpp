@@ -9,6 +9,9 @@
 #include "pages/json/HyxJsonRequest.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,7 +85,7 @@ protected:
 TEST_F(HyxWebInterface, GetAnswersTheCurrentSoundersSettings)
 {
     // Before any sentence 1: the group without a name, and no current sounder.
-    auto [head, document] = ask("$ORHYX,GET,survey_settings,1");
+    auto [head, document] = ask("$ORHYX,1,GET,survey_settings");
     EXPECT_EQ(head, "$ORHYX,401,GET,survey_settings,");
     EXPECT_EQ(document["status"].toString(), "200");
     EXPECT_EQ(document["description"].toString(), "");
@@ -90,7 +93,7 @@ TEST_F(HyxWebInterface, GetAnswersTheCurrentSoundersSettings)
     EXPECT_EQ(respons(document)["rawroot"].toString(), "C:/hyxdata/raw/");
 
     activateSounder();
-    std::tie(head, document) = ask("$ORHYX,GET,survey_settings,1");
+    std::tie(head, document) = ask("$ORHYX,1,GET,survey_settings");
     const QJsonObject settings = respons(document);
     EXPECT_EQ(settings["currentsounder"].toString(), "XJ1810_5");
     EXPECT_EQ(settings["name"].toString(), "S1");
@@ -103,14 +106,14 @@ TEST_F(HyxWebInterface, GetAnswersTheCurrentSoundersSettings)
 TEST_F(HyxWebInterface, PostSurveySettings)
 {
     activateSounder();
-    const QJsonObject was = respons(ask("$ORHYX,GET,survey_settings,1").second);
+    const QJsonObject was = respons(ask("$ORHYX,1,GET,survey_settings").second);
 
     // Only the comment changes, and no survey is announced.
-    auto [head, document] = ask("$ORHYX,POST,survey_settings,2,{\"comment\":\"calm sea\"}");
+    auto [head, document] = ask("$ORHYX,2,POST,survey_settings,{\"comment\":\"calm sea\"}");
     EXPECT_EQ(head, "$ORHYX,401,GET,survey_settings,");
     EXPECT_EQ(document["status"].toString(), "200");
     EXPECT_EQ(respons(document), QJsonObject({{"comment", "calm sea"}}));
-    QJsonObject now = respons(ask("$ORHYX,GET,survey_settings,1").second);
+    QJsonObject now = respons(ask("$ORHYX,1,GET,survey_settings").second);
     EXPECT_EQ(now.take("comment").toString(), "calm sea");
     QJsonObject expected = was;
     expected.remove("comment");
@@ -120,7 +123,7 @@ TEST_F(HyxWebInterface, PostSurveySettings)
 
     // A removable raw root fails the POST, and the name in it still counts.
     std::tie(head, document) =
-        ask("$ORHYX,POST,survey_settings,3,{\"name\":\"Bay 2\",\"rawroot\":\"E:/raw\",\"gridroot\":\"C:/g\"}");
+        ask("$ORHYX,3,POST,survey_settings,{\"name\":\"Bay 2\",\"rawroot\":\"E:/raw\",\"gridroot\":\"C:/g\"}");
     EXPECT_EQ(document["status"].toString(), "500");
     EXPECT_EQ(document["description"].toString(), "Removable disk are not allowed to be used");
     EXPECT_EQ(stored("XJ1810_5/CurrentSurvey"), "Bay_2");
@@ -132,7 +135,7 @@ TEST_F(HyxWebInterface, PostSurveySettings)
 TEST_F(HyxWebInterface, BadRequestsChangeNothing)
 {
     activateSounder();
-    ask("$ORHYX,POST,survey_settings,1,{\"comment\":\"c\"}"); // every key of the group in the file
+    ask("$ORHYX,1,POST,survey_settings,{\"comment\":\"c\"}"); // every key of the group in the file
     QFile file(CSurveyData::defaultFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -145,23 +148,23 @@ TEST_F(HyxWebInterface, BadRequestsChangeNothing)
         const char *description; // a part of it
     };
     for (const Case &c : {
-             Case{"$ORHYX,POST,survey_settings,2,[1,2]", "$ORHYX,401,POST,survey_settings,", "no JSON object"},
-             Case{"$ORHYX,POST,survey_settings,2,{\"name\":\"cut", "$ORHYX,401,POST,survey_settings,", ""},
-             Case{"$ORHYX,POST,survey_settings,2,{} trailing", "$ORHYX,401,POST,survey_settings,", "garbage"},
-             Case{"$ORHYX,POST,survey_settings,2,{\"name\":\"a\",\"name\":\"b\"}", "$ORHYX,401,POST,survey_settings,",
+             Case{"$ORHYX,2,POST,survey_settings,[1,2]", "$ORHYX,401,POST,survey_settings,", "no JSON object"},
+             Case{"$ORHYX,2,POST,survey_settings,{\"name\":\"cut", "$ORHYX,401,POST,survey_settings,", ""},
+             Case{"$ORHYX,2,POST,survey_settings,{} trailing", "$ORHYX,401,POST,survey_settings,", "garbage"},
+             Case{"$ORHYX,2,POST,survey_settings,{\"name\":\"a\",\"name\":\"b\"}", "$ORHYX,401,POST,survey_settings,",
                   "repeated key"},
-             Case{"$ORHYX,POST,survey_settings,2,{\"na\\u0000me\":\"a\",\"comment\":\"x\"}",
+             Case{"$ORHYX,2,POST,survey_settings,{\"na\\u0000me\":\"a\",\"comment\":\"x\"}",
                   "$ORHYX,401,POST,survey_settings,", "key with a NUL character"},
-             Case{"$ORHYX,POST,survey_settings,2,{\"name\":5,\"comment\":\"x\"}", "$ORHYX,401,GET,survey_settings,",
+             Case{"$ORHYX,2,POST,survey_settings,{\"name\":5,\"comment\":\"x\"}", "$ORHYX,401,GET,survey_settings,",
                   "Wrong type of \"name\""},
-             Case{"$ORHYX,POST,survey_settings,2,{\"appendvessel\":\"yes\"}", "$ORHYX,401,GET,survey_settings,",
+             Case{"$ORHYX,2,POST,survey_settings,{\"appendvessel\":\"yes\"}", "$ORHYX,401,GET,survey_settings,",
                   "must be a boolean"},
-             Case{"$ORHYX,POST,custom_projection,2,{\"utmzone\":\"32\"}", "$ORHYX,401,GET,custom_projection,",
+             Case{"$ORHYX,2,POST,custom_projection,{\"utmzone\":\"32\"}", "$ORHYX,401,GET,custom_projection,",
                   "must be a number"},
-             Case{"$ORHYX,POST,survey_settings,2,{\"name\":\"\"}", "$ORHYX,401,GET,survey_settings,",
+             Case{"$ORHYX,2,POST,survey_settings,{\"name\":\"\"}", "$ORHYX,401,GET,survey_settings,",
                   "Survey name refused"},
-             Case{"$ORHYX,POST,elsewhere,2,{}", "$ORHYX,401,GET,elsewhere,", "Unrecognized request id: elsewhere"},
-             Case{"$ORHYX,GET,elsewhere,2", "$ORHYX,401,GET,elsewhere,", "Unrecognized request id: elsewhere"},
+             Case{"$ORHYX,2,POST,elsewhere,{}", "$ORHYX,401,GET,elsewhere,", "Unrecognized request id: elsewhere"},
+             Case{"$ORHYX,2,GET,elsewhere", "$ORHYX,401,GET,elsewhere,", "Unrecognized request id: elsewhere"},
          }) {
         SCOPED_TRACE(c.request);
         const auto [head, document] = ask(c.request);
@@ -176,7 +179,8 @@ TEST_F(HyxWebInterface, BadRequestsChangeNothing)
 
     // Too few fields, or no known method: no reply at all.
     CMessageCapture messages;
-    for (const char *quiet : {"X,Y,GET", "", "$ORHYX,PUT,survey_settings,1"}) {
+    // The method is field 2: a request that puts it in field 1 names none.
+    for (const char *quiet : {"X,Y,GET", "", "$ORHYX,1,PUT,survey_settings", "$ORHYX,GET,survey_settings,1"}) {
         m_out.clear();
         m_json->handleDatagram(quiet);
         EXPECT_TRUE(m_out.sent().empty()) << quiet;
@@ -184,17 +188,149 @@ TEST_F(HyxWebInterface, BadRequestsChangeNothing)
     EXPECT_EQ(messages.messages().filter("CHyxWebInterface::DecodeRequestMessage(): To few arguments.").size(), 2);
 
     // Unknown keys are ignored with a warning; the known ones apply.
-    const auto [head, document] = ask("$ORHYX,POST,survey_settings,2,{\"colour\":\"red\",\"comment\":\"d\"}");
+    const auto [head, document] = ask("$ORHYX,2,POST,survey_settings,{\"colour\":\"red\",\"comment\":\"d\"}");
     EXPECT_EQ(document["status"].toString(), "200");
     EXPECT_EQ(stored("XJ1810_5/Comment"), "d");
     EXPECT_TRUE(messages.contains("unknown keys ignored: colour"));
+}
+
+// Counted as every sentence is: the talker is field 0, the sentence id field
+// 1, then the method and the request id; a POST's object may hold commas.
+TEST(HyxJsonRequest, FieldsAreCountedFromTheTalker)
+{
+    struct Case
+    {
+        const char *datagram;
+        const char *method; // nullptr: no request
+        const char *id;
+    };
+    for (const Case &c : {
+             Case{"$ORHYX,0,GET,survey_settings", "GET", "survey_settings"},
+             Case{"$ORHYX,7,GET,survey_settings\n\r", "GET", "survey_settings"},
+             Case{"$ORHYX,0,POST,survey_settings,{\"name\":\"A\",\"comment\":\"a,b\"}", "POST", "survey_settings"},
+             Case{"$ORHYX,0,POST,custom_projection,{\"utmzone\":32}", "POST", "custom_projection"},
+             Case{"$ORHYX,GET,survey_settings,1", "survey_settings", "1"},
+             Case{"X,Y,GET", nullptr, nullptr},
+             Case{"$ORHYX,0,GET", nullptr, nullptr},
+         }) {
+        SCOPED_TRACE(c.datagram);
+        const std::optional<hyxjson::tagRequest> request = hyxjson::decodeRequest(c.datagram);
+        ASSERT_EQ(request.has_value(), c.method != nullptr);
+        if (!request)
+            continue;
+        EXPECT_EQ(request->method, c.method);
+        EXPECT_EQ(request->id, c.id);
+    }
+}
+
+// Survey settings belong to a sounder: before sentence 1 names one, a POST
+// would write a group without a name and announce a survey of sounder 0_0.
+TEST_F(HyxWebInterface, PostBeforeAnySounderIsRefusedAndWritesNothing)
+{
+    const auto contents = [] {
+        QFile file(CSurveyData::defaultFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    const QByteArray before = contents();
+    const auto [head, document] =
+        ask("$ORHYX,0,POST,survey_settings,{\"name\":\"Nameless\",\"comment\":\"c\",\"gridroot\":\"C:/g\"}");
+    EXPECT_EQ(head, "$ORHYX,401,GET,survey_settings,");
+    EXPECT_EQ(document["status"].toString(), "500");
+    EXPECT_TRUE(document["description"].toString().startsWith("No current echo sounder")) << document["description"].toString().toStdString();
+    EXPECT_EQ(contents().toStdString(), before.toStdString());
+    EXPECT_TRUE(m_out.sentTo(OwnPort).empty());
+    EXPECT_FALSE(QFileInfo::exists(m_drives.path() + "/c/g"));
+
+    // Once a sounder is current the same POST applies.
+    activateSounder();
+    EXPECT_EQ(ask("$ORHYX,0,POST,survey_settings,{\"name\":\"Named\"}").second["status"].toString(), "200");
+    EXPECT_EQ(m_out.sentTo(OwnPort), std::vector<std::string>{"$ORHYX,5,1810_5:Named\n\r"});
+}
+
+// A data root is refused when its cleaned path leaves its drive's folder:
+// nothing is stored and no survey folder is made outside the drives, while
+// the rest of the POST applies as with a removable drive.
+TEST_F(HyxWebInterface, DataRootsThatLeaveTheirDriveAreRefused)
+{
+    // Drives two levels down, so that every escape still lands inside the test's folder.
+    const QString base = m_drives.path() + "/1/2";
+    ASSERT_TRUE(QDir().mkpath(base + "/c"));
+    ASSERT_TRUE(QDir().mkpath(base + "/e"));
+    ASSERT_TRUE(QDir().mkpath(m_drives.path() + "/1/outside"));
+    ASSERT_TRUE(QFile::link(m_drives.path() + "/1/outside", base + "/c/link"));
+    m_env.set("CORVANE_DRIVE_MAP", QStringLiteral("C=%1/c,fixed;E=%1/e,removable").arg(base).toUtf8());
+    activateSounder();
+
+    struct Case
+    {
+        const char *key;
+        const char *root;
+        QString escaped; // the folder the survey would have been made in
+        const char *description;
+    };
+    int n = 0;
+    for (const Case &c : {
+             Case{"gridroot", "C:/../../x", m_drives.path() + "/1/x", "Data root leaves its drive: C:/../../x"},
+             Case{"gridroot", "C:/../e/usbdata", base + "/e/usbdata", "Data root leaves its drive: C:/../e/usbdata"},
+             Case{"gridroot", "C:/link/grids", m_drives.path() + "/1/outside/grids",
+                  "Data root leaves its drive: C:/link/grids"},
+             Case{"rawroot", "C:\\..\\..\\raw", m_drives.path() + "/1/raw", "Data root leaves its drive: C:\\..\\..\\raw"},
+             Case{"gridroot", "E:/usbdata", base + "/e/usbdata", "Removable disk are not allowed to be used"},
+         }) {
+        SCOPED_TRACE(c.root);
+        const QString name = QStringLiteral("Lx%1").arg(++n);
+        QJsonObject post{{"name", name}, {c.key, c.root}};
+        const auto [head, document] = ask("$ORHYX,0,POST,survey_settings,"
+                                          + QJsonDocument(post).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(document["status"].toString(), "500");
+        EXPECT_EQ(document["description"].toString(), c.description);
+        const QJsonObject now = respons(ask("$ORHYX,0,GET,survey_settings").second);
+        EXPECT_EQ(now["gridroot"].toString(), "C:/hyxdata/grids/");
+        EXPECT_EQ(now["rawroot"].toString(), "C:/hyxdata/raw/");
+        EXPECT_EQ(now["name"].toString(), name);
+        EXPECT_FALSE(QFileInfo::exists(c.escaped));
+        EXPECT_FALSE(QFileInfo::exists(c.escaped + "/" + name));
+        EXPECT_TRUE(QFileInfo(base + "/c/hyxdata/grids/" + name).isDir());
+    }
+    EXPECT_TRUE(QDir(m_drives.path() + "/1/outside").isEmpty());
+
+    // A root inside its drive is kept as written, ".." and all.
+    EXPECT_EQ(ask("$ORHYX,0,POST,survey_settings,{\"name\":\"In\",\"gridroot\":\"C:/a/../grids\"}")
+                  .second["status"]
+                  .toString(),
+              "200");
+    EXPECT_EQ(stored("Common/GridDataRoot"), "C:/a/../grids/");
+    EXPECT_TRUE(QFileInfo(base + "/c/grids/In").isDir());
+}
+
+// A grid root that climbs out of its drive in the settings file itself (put
+// there by hand or by an older version) makes no survey folder either, also
+// through the temp folder's own mapping.
+TEST_F(HyxWebInterface, StoredGridRootOutsideItsDriveMakesNoFolder)
+{
+    const QString base = m_drives.path() + "/1/2";
+    ASSERT_TRUE(QDir().mkpath(base + "/c"));
+    ASSERT_TRUE(QDir().mkpath(base + "/temp"));
+    m_env.set("CORVANE_DRIVE_MAP", QStringLiteral("C=%1/c,fixed").arg(base).toUtf8());
+    m_env.set("TEMP", (base + "/temp").toUtf8());
+    activateSounder();
+    for (const char *root : {"C:/../../x/", "C:/temp/../../x/"}) {
+        SCOPED_TRACE(root);
+        {
+            QSettings file(CSurveyData::defaultFilePath(), QSettings::IniFormat);
+            file.setValue("Common/GridDataRoot", root);
+        }
+        ask("$ORHYX,0,POST,survey_settings,{\"name\":\"Escaped\"}");
+        EXPECT_FALSE(QFileInfo::exists(m_drives.path() + "/1/x"));
+        EXPECT_FALSE(QFileInfo::exists(base + "/x"));
+    }
 }
 
 TEST_F(HyxWebInterface, CustomProjectionWritesTheSetup)
 {
     activateSounder();
     const QString projections = QFileInfo(CSurveyData::defaultFilePath()).absolutePath() + "/proj4";
-    const auto [head, document] = ask("$ORHYX,POST,custom_projection,4,{\"utmzone\":33,\"utmsouth\":true,"
+    const auto [head, document] = ask("$ORHYX,4,POST,custom_projection,{\"utmzone\":33,\"utmsouth\":true,"
                                       "\"userdef\":true,\"userdefstring\":\"+proj=merc\",\"projname\":\"Harbour\"}");
     EXPECT_EQ(head, "$ORHYX,401,GET,custom_projection,");
     EXPECT_EQ(document["status"].toString(), "200");
@@ -226,7 +362,7 @@ TEST_F(HyxWebInterface, ReplyNeverExceedsOneDatagram)
         f.write(metres);
     }
     m_out.clear();
-    m_json->handleDatagram("$ORHYX,GET,survey_settings,1");
+    m_json->handleDatagram("$ORHYX,1,GET,survey_settings");
     ASSERT_EQ(m_out.sentTo(ReplyPort).size(), 1u);
     const std::string reply = m_out.sentTo(ReplyPort)[0];
     EXPECT_LE(reply.size(), std::size_t(hyxjson::DatagramMax));

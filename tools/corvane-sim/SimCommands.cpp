@@ -468,8 +468,8 @@ Usage:
 
   corvane-sim json [--host H] [--wait MS] (get [ID] | post ID JSON)
       A request of the newer web pages to the JSON settings port 4827:
-      "$ORHYX,GET,ID,0" (ID survey_settings by default) or
-      "$ORHYX,POST,ID,0,JSON" (ID survey_settings or custom_projection), e.g.
+      "$ORHYX,0,GET,ID" (ID survey_settings by default) or
+      "$ORHYX,0,POST,ID,JSON" (ID survey_settings or custom_projection), e.g.
       post survey_settings '{"name":"Demo 1"}'. Waits up to MS (default
       3000) for the reply on port 14827 and prints it; ends with 1 when none
       comes. While the simulated web server shows browsers it holds 14827

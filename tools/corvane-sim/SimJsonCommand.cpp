@@ -2,6 +2,7 @@
 // 4827, waiting for the reply on 14827 and printing it.
 #include "corvane-sim/SimCommands.h"
 #include "corvane-sim/SimPageCommands.h"
+#include "corvane-sim/SimSettings.h"
 #include "corvane-sim/SimText.h"
 #include "corvane-sim/UdpPeer.h"
 
@@ -57,9 +58,9 @@ int runJson(const std::vector<std::string> &args)
     }
     std::string datagram;
     if (words.size() >= 1 && words.size() <= 2 && words[0] == "get")
-        datagram = "$ORHYX,GET," + (words.size() == 2 ? words[1] : std::string("survey_settings")) + ",0";
+        datagram = settingsRequest("GET", words.size() == 2 ? words[1] : std::string("survey_settings"));
     else if (words.size() == 3 && words[0] == "post")
-        datagram = "$ORHYX,POST," + words[1] + ",0," + words[2];
+        datagram = settingsRequest("POST", words[1], words[2]);
     else
         return usage("give \"get [ID]\" or \"post ID JSON\"");
 

@@ -84,9 +84,17 @@ std::string formHtml(const QJsonObject &settings)
 
 } // namespace
 
+std::string settingsRequest(std::string_view method, std::string_view id, std::string_view json)
+{
+    std::string request = "$ORHYX,0," + std::string(method) + "," + std::string(id);
+    if (!json.empty())
+        request += "," + std::string(json);
+    return request;
+}
+
 std::string surveySettingsGet()
 {
-    return std::string("$ORHYX,GET,") + SettingsId + ",0";
+    return settingsRequest("GET", SettingsId);
 }
 
 std::optional<tagSettingsRequest> browserSettingsRequest(std::string_view message)
@@ -124,13 +132,20 @@ std::optional<tagSettingsRequest> browserSettingsRequest(std::string_view messag
         settings.insert("commonroot", root);
     }
     const QByteArray json = QJsonDocument(settings).toJson(QJsonDocument::Compact);
-    return tagSettingsRequest {
-        std::string(), std::string("$ORHYX,POST,") + SettingsId + ",0," + json.toStdString()};
+    return tagSettingsRequest {std::string(), settingsRequest("POST", SettingsId, json.toStdString())};
 }
 
 bool isSettingsSave(std::string_view request)
 {
-    return request.substr(0, 12) == "$ORHYX,POST,";
+    // Field 2, after the talker and the sentence id.
+    std::size_t start = 0;
+    for (int field = 0; field < 2; ++field) {
+        start = request.find(',', start);
+        if (start == std::string_view::npos)
+            return false;
+        ++start;
+    }
+    return request.substr(start, 5) == "POST,";
 }
 
 std::optional<tagSettingsReply> settingsReply(std::string_view datagram)

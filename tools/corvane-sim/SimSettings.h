@@ -32,10 +32,18 @@ struct tagSettingsRequest
 // the executive adds. Absent for anything else.
 std::optional<tagSettingsRequest> browserSettingsRequest(std::string_view message);
 
+// A request of the settings port, counted as every sentence is (the talker
+// field 0, the sentence id field 1, which the executive does not read): the
+// method is field 2 and the request id field 3, and a POST's JSON object
+// follows. ("GET", "survey_settings") -> "$ORHYX,0,GET,survey_settings";
+// ("POST", "survey_settings", "{...}") -> "$ORHYX,0,POST,survey_settings,{...}".
+std::string settingsRequest(std::string_view method, std::string_view id, std::string_view json = {});
+
 // The GET of the survey settings.
 std::string surveySettingsGet();
 
-// True when the request is a POST, whose outcome is followed by a fresh GET.
+// True when the request is a POST (its field 2), whose outcome is followed by
+// a fresh GET.
 bool isSettingsSave(std::string_view request);
 
 // A reply of the settings port: the settings document of a GET as the form

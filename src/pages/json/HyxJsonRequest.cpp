@@ -66,10 +66,14 @@ QByteArray sentence(const QString &method, const QString &id, const QByteArray &
 
 std::optional<tagRequest> decodeRequest(const QByteArray &datagram)
 {
+    // Counted as every sentence is: the talker is field 0, the sentence id
+    // field 1; the method and the request id follow.
     const QList<QByteArray> fields = datagram.split(',');
     if (fields.size() < 4)
         return std::nullopt;
-    return tagRequest{QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])};
+    // A GET may end the sentence with its line end, which is no part of the
+    // request id the reply names.
+    return tagRequest{QString::fromUtf8(fields[2]), QString::fromUtf8(fields[3]).trimmed()};
 }
 
 std::optional<QJsonObject> postObject(const QByteArray &datagram, QString &error)

@@ -13,8 +13,9 @@ namespace hyxjson {
 // Largest payload of one UDP datagram over IPv4.
 constexpr int DatagramMax = 65507;
 
-// Field 2 (method) and field 3 (request id) of a request; absent with fewer
-// than four comma-separated fields.
+// Field 2 (method) and field 3 (request id, blanks and line ends cut) of a
+// request such as "$ORHYX,0,GET,survey_settings"; absent with fewer than four
+// comma-separated fields.
 struct tagRequest
 {
     QString method;

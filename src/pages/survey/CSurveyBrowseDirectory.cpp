@@ -1,8 +1,13 @@
 #include "pages/survey/CSurveyBrowseDirectory.h"
 
+#include "platform/DrivePath.h"
+
 #include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -11,25 +16,25 @@ namespace {
 // climb above the drive's root.
 bool applySegments(QStringList &base, const QString &relative)
 {
-    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (base.isEmpty())
-                return false;
-            base.removeLast();
-            continue;
-        }
-        base.append(part);
-    }
+    const std::optional<QStringList> applied = platform::confinedSegments(base, relative);
+    if (!applied)
+        return false;
+    base = *applied;
     return true;
 }
 
-bool isInside(const QString &folder, const QString &root)
+// The page shows the listing as one drop-down whose options are separated by
+// ',' and whose element value may hold no '"': a folder named with either
+// would show as pieces that lead nowhere, or break the page. Such folders are
+// neither listed nor entered.
+bool isShowableName(const QString &name)
 {
-    if (root == QLatin1String("/"))
-        return folder.startsWith(QLatin1Char('/'));
-    return folder == root || folder.startsWith(root + QLatin1Char('/'));
+    return !name.contains(QLatin1Char(',')) && !name.contains(QLatin1Char('"'));
+}
+
+bool areShowable(const QStringList &segments)
+{
+    return std::all_of(segments.begin(), segments.end(), isShowableName);
 }
 
 } // namespace
@@ -98,27 +103,30 @@ QString CSurveyBrowseDirectory::listing() const
         entries.append(QStringLiteral("../"));
     if (!folder.isEmpty()) {
         const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QString &name : names)
-            entries.append(name + QLatin1Char('/'));
+        QStringList hidden;
+        for (const QString &name : names) {
+            if (isShowableName(name))
+                entries.append(name + QLatin1Char('/'));
+            else
+                hidden.append(name);
+        }
+        if (!hidden.isEmpty())
+            qDebug().noquote() << QStringLiteral("Directory listing of %1 leaves out folders whose names hold ',' or "
+                                                 "'\"': %2")
+                                      .arg(absolutePath(), hidden.join(QLatin1String(" | ")));
     }
     return entries.join(QLatin1Char(','));
 }
 
 QString CSurveyBrowseDirectory::existingFolder(const CDriveMap &map, QChar drive, const QStringList &segments)
 {
-    if (!map.hasDrive(drive))
+    // The same rule as for every data root: inside the drive's folder, links
+    // resolved.
+    const QString native = map.confinedPath(QString(drive) + QLatin1String(":/") + segments.join(QLatin1Char('/')));
+    if (native.isEmpty())
         return QString();
-    const QString root = QFileInfo(map.folderFor(drive)).canonicalFilePath();
-    if (root.isEmpty())
-        return QString();
-    QString native = map.folderFor(drive);
-    for (const QString &segment : segments)
-        native += QLatin1Char('/') + segment;
     const QFileInfo info(native);
-    if (!info.isDir())
-        return QString();
-    const QString canonical = info.canonicalFilePath();
-    return isInside(canonical, root) ? canonical : QString();
+    return info.isDir() ? info.canonicalFilePath() : QString();
 }
 
 bool CSurveyBrowseDirectory::locate(const CDriveMap &map, const QString &nativePath, QChar &drive,
@@ -127,7 +135,7 @@ bool CSurveyBrowseDirectory::locate(const CDriveMap &map, const QString &nativeP
     int best = -1;
     for (QChar letter : map.letters()) {
         const QString folder = map.folderFor(letter);
-        if (!isInside(nativePath, folder) || folder.size() <= best)
+        if (!platform::isInsideFolder(nativePath, folder) || folder.size() <= best)
             continue;
         best = folder.size();
         drive = letter;
@@ -139,7 +147,7 @@ bool CSurveyBrowseDirectory::locate(const CDriveMap &map, const QString &nativeP
 
 bool CSurveyBrowseDirectory::moveTo(const CDriveMap &map, QChar drive, const QStringList &segments)
 {
-    if (existingFolder(map, drive, segments).isEmpty())
+    if (!areShowable(segments) || existingFolder(map, drive, segments).isEmpty())
         return false;
     m_drive = drive.toUpper();
     m_segments = segments;

@@ -11,7 +11,8 @@
 // drive, named the suite's way ("E:/data/2026"): it never goes above a
 // drive's root, and a request that would lead outside the mapped drives
 // (through "..", an absolute path or a link) is refused and leaves it where
-// it was.
+// it was. Folders whose names hold ',' (the listing's separator) or '"' are
+// neither listed nor entered: the page could not show them as one choice.
 class CSurveyBrowseDirectory
 {
 public:
@@ -32,8 +33,8 @@ public:
     bool cd(const QString &target);
 
     // At a drive root the roots of all mapped drives first; then "..", unless
-    // at a root, and every sub-folder, each as its name and "/", in name
-    // order; joined with ",".
+    // at a root, and every sub-folder whose name the page can show, each as
+    // its name and "/", in name order; joined with ",".
     QString listing() const;
 
 private:

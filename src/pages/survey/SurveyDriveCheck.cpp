@@ -6,15 +6,26 @@
 
 namespace survey {
 
-bool isAcceptedDataDrive(const CDriveMap &drives, const QString &path)
+EDataRootCheck checkDataRoot(const CDriveMap &drives, const QString &path)
 {
     if (!CDriveMap::isDrivePath(path))
-        return false;
+        return EDataRootCheck::DriveNotAllowed;
     // A stated type does not make a drive whose folder is gone usable.
     if (!QFileInfo(drives.folderFor(path.at(0))).isDir())
-        return false;
+        return EDataRootCheck::DriveNotAllowed;
     const EDriveType type = drives.driveType(path.at(0));
-    return type == EDriveType::Fixed || type == EDriveType::Remote;
+    if (type != EDriveType::Fixed && type != EDriveType::Remote)
+        return EDataRootCheck::DriveNotAllowed;
+    // The survey folders are made under the root: "C:/../x" would put them
+    // outside every drive, "C:/../e/usb" on another drive than the one checked.
+    if (drives.confinedPath(path).isEmpty())
+        return EDataRootCheck::LeavesDrive;
+    return EDataRootCheck::Accepted;
+}
+
+bool isAcceptedDataDrive(const CDriveMap &drives, const QString &path)
+{
+    return checkDataRoot(drives, path) == EDataRootCheck::Accepted;
 }
 
 QString withTrailingSlash(const QString &path)
