@@ -60,8 +60,9 @@ TEST(SentenceLayout, FieldsAreCountedFromTheTalker)
         SCOPED_TRACE(c.legend);
         const std::optional<std::string> field = sentenceField(c.sentence, c.field);
         ASSERT_EQ(field.has_value(), c.value != nullptr);
-        if (field)
+        if (field) {
             EXPECT_EQ(trimBlanks(*field), c.value);
+        }
     }
 }
 

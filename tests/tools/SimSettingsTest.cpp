@@ -11,7 +11,7 @@ namespace {
 
 TEST(SimSettings, BrowserActionsBecomeRequestsOnlyWhenTheExecutiveCanApplyThem)
 {
-    const std::string Post = "$ORHYX,POST,survey_settings,0,";
+    const std::string Post = "$ORHYX,0,POST,survey_settings,";
     const struct
     {
         const char *legend;
@@ -20,7 +20,7 @@ TEST(SimSettings, BrowserActionsBecomeRequestsOnlyWhenTheExecutiveCanApplyThem)
         std::optional<std::string> request;
     } cases[] = {
         {"read for the sounder shown", "settings\t2040\t1187", "$ORHYX,1,2040_1187\n\r",
-            "$ORHYX,GET,survey_settings,0"},
+            "$ORHYX,0,GET,survey_settings"},
         {"sounder not a number", "settings\t20,40\t1187", std::nullopt, std::nullopt},
         {"no sounder", "settings", std::nullopt, std::nullopt},
         {"every key the executive applies, Unicode kept, the background path without its '/'",
@@ -51,6 +51,30 @@ TEST(SimSettings, BrowserActionsBecomeRequestsOnlyWhenTheExecutiveCanApplyThem)
         EXPECT_EQ(request->request, *c.request);
         EXPECT_EQ(sim::isSettingsSave(request->request), c.message.rfind("save", 0) == 0);
     }
+}
+
+// The requests of the settings port (the browser's and the json command's)
+// are counted as every sentence is: the talker, the sentence id, then the
+// method in field 2 and the request id in field 3, a POST's object last.
+TEST(SimSettings, RequestsCarryTheMethodInField2AndTheIdInField3)
+{
+    EXPECT_EQ(sim::settingsRequest("GET", "survey_settings"), "$ORHYX,0,GET,survey_settings");
+    EXPECT_EQ(sim::surveySettingsGet(), "$ORHYX,0,GET,survey_settings");
+    EXPECT_EQ(sim::settingsRequest("POST", "custom_projection", "{\"utmzone\":32,\"utmsouth\":false}"),
+              "$ORHYX,0,POST,custom_projection,{\"utmzone\":32,\"utmsouth\":false}");
+    const struct
+    {
+        const char *request;
+        bool save;
+    } saves[] = {
+        {"$ORHYX,0,POST,survey_settings,{\"name\":\"a,b\"}", true},
+        {"$ORHYX,0,GET,survey_settings", false},
+        {"$ORHYX,POST,survey_settings,0,{}", false},
+        {"$ORHYX,0,POSTED,survey_settings", false},
+        {"$ORHYX,0", false},
+    };
+    for (const auto &c : saves)
+        EXPECT_EQ(sim::isSettingsSave(c.request), c.save) << c.request;
 }
 
 TEST(SimSettings, TheSettingsDocumentIsAFormWithEveryTextEscaped)

@@ -175,7 +175,7 @@ TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
     CBrowser first(m_server.port());
     first.say("settings\t2040\t1187");
     EXPECT_EQ(nextSentence(), "$ORHYX,1,2040_1187\n\r");
-    EXPECT_EQ(nextSentence(), "4827 $ORHYX,GET,survey_settings,0");
+    EXPECT_EQ(nextSentence(), "4827 $ORHYX,0,GET,survey_settings");
 
     const std::string settings = R"($ORHYX,401,GET,survey_settings,{"respons":[{"name":"Bay","projection":"UTM32",)"
                                  R"("projections":["UTM32"],"currentsounder":"XJ2040_1187"}],"status":"200"})";
@@ -188,7 +188,7 @@ TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
     m_server.publish(settings);
 
     first.say(R"(save	{"name":"Bay 2"})");
-    EXPECT_EQ(nextSentence(), R"(4827 $ORHYX,POST,survey_settings,0,{"name":"Bay 2"})");
+    EXPECT_EQ(nextSentence(), R"(4827 $ORHYX,0,POST,survey_settings,{"name":"Bay 2"})");
     first.say(R"(save	{"name":"Bay 2","vessel":"x"})");
     EXPECT_EQ(first.next(), "refused\tsave\t{&quot;name&quot;:&quot;Bay 2&quot;,&quot;vessel&quot;:&quot;x&quot;}");
 
@@ -196,7 +196,7 @@ TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
     m_server.publishSettings(R"($ORHYX,401,GET,survey_settings,{"description":"Removable disk are not allowed to be used",)"
                              R"("respons":[{"name":"Bay 2"}],"status":"500"})");
     EXPECT_EQ(first.next(), "status\tsurvey settings not saved: Removable disk are not allowed to be used");
-    EXPECT_EQ(nextSentence(), "4827 $ORHYX,GET,survey_settings,0");
+    EXPECT_EQ(nextSentence(), "4827 $ORHYX,0,GET,survey_settings");
     // An outcome nobody's save awaits asks for nothing.
     m_server.publishSettings(R"($ORHYX,401,GET,survey_settings,{"respons":[{}],"status":"200"})");
     EXPECT_EQ(first.next(), "status\tsurvey settings saved");
