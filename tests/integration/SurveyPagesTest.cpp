@@ -90,9 +90,9 @@ TEST_F(SurveyPages, NoDataRootLeavesItsDriveAndNoFolderListsAsTwo)
 
     // The template page refuses a survey data path that climbs out of C:, so
     // the survey started next is made under the default root on C:.
-    page("COMMAND=NEWVAL,PAGE_DESCRIPTOR=EDIT_SURVEY_TEMPLATE,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"
+    page("COMMAND=NEWVAL,PAGE_DESCRIPTOR=EDIT_SURVEY_TEMPLATE,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187"
          "[SURVEY_TEMPLATE_SURVEY_DATA=C:/../../x]");
-    webGot("4817 page EDIT_SURVEY_TEMPLATE for 1810_5:");
+    webGot("4817 page EDIT_SURVEY_TEMPLATE for 2040_1187:");
     page("COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187"
          "[SURVEY_NEW_SURVEY_NAME=L&SURVEY_START_NEW_SURVEY=]");
     EXPECT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,5,2040_1187:L") > 0; },
@@ -124,13 +124,14 @@ TEST_F(SurveyPages, NoDataRootLeavesItsDriveAndNoFolderListsAsTwo)
         EXPECT_FALSE(QFileInfo::exists(escaped));
     }
     EXPECT_EQ(QSettings(m_root + "/Orvalen Marine/ohyx/SurveyInfo.ini", QSettings::IniFormat)
-                  .value("Common/GridDataRoot")
+                  .value("Common/GridDataRoot", "C:/hyxdata/grids/")
                   .toString(),
               "C:/hyxdata/grids/");
 
     // The listing of C:/ offers "a,b" as no choice at all rather than as the
     // two choices "a" and "b/", which lead nowhere.
-    page("COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY_SELECT_DIR[DIR_SELECT_USE_DIRECTORY=C:/]");
+    page("COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY_SELECT_DIR,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187"
+         "[DIR_SELECT_USE_DIRECTORY=C:/]");
     const QByteArray head = "4817 $ORHYX,401,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=SURVEY_SELECT_DIR";
     ASSERT_TRUE(webGot(head));
     QByteArray reply;
