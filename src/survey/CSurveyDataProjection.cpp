@@ -115,10 +115,13 @@ QString CSurveyData::installProjectionFile()
     const QString destinationText = folderText + QLatin1Char('/') + InstalledName;
 
     // A grid root from the settings file may climb out of its drive
-    // ("C:/../x"): the survey folder would then be made outside every drive.
+    // ("C:/../x", or through a link): the survey folder would then be made
+    // outside every drive. A drive folder still to be made holds no link.
     const std::optional<QString> cleaned = platform::cleanedDrivePath(folderText);
     const CDriveMap drives = CDriveMap::fromEnvironment();
-    if (!cleaned || (CDriveMap::isDrivePath(*cleaned) && drives.confinedPath(*cleaned).isEmpty())) {
+    const bool throughLink = cleaned && CDriveMap::isDrivePath(*cleaned)
+        && QFileInfo(drives.folderFor(cleaned->at(0))).isDir() && drives.confinedPath(*cleaned).isEmpty();
+    if (!cleaned || throughLink) {
         qWarning().noquote() << "Survey folder " + folderText + " leaves its drive; no projection installed";
         return destinationText;
     }
