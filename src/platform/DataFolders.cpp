@@ -1,6 +1,7 @@
 #include "platform/DataFolders.h"
 
 #include "platform/DriveMap.h"
+#include "platform/DrivePath.h"
 
 #include <QtGlobal>
 
@@ -71,7 +72,12 @@ QString locksFolder()
 
 QString realPath(const QString &path, const CDriveMap &drives)
 {
-    const QString slashed = toSlashes(path);
+    // ".." is applied before the fixed roots are matched, so that a path
+    // under c:/temp cannot climb out of the temp folder it is mapped into.
+    const std::optional<QString> cleaned = cleanedDrivePath(path);
+    if (!cleaned)
+        return QString();
+    const QString &slashed = *cleaned;
 
     const QString underTemp = restAfterRoot(slashed, QLatin1String("c:/temp"));
     if (!underTemp.isNull())

@@ -32,7 +32,8 @@ QString locksFolder();
 //  - "C:\\ProgramData\\..." (any case) -> dataRoot() + "/...";
 //  - any other drive-letter path through the drive map (empty text when the
 //    drive is not mapped, so nothing lands in a folder named after the letter);
-//  - native and relative paths unchanged but for their separators.
+//  - native and relative paths unchanged but for their separators;
+//  - a drive-letter path whose ".." climbs above its drive's root: empty.
 QString realPath(const QString &path, const CDriveMap &drives);
 
 // The same with the drive map of the environment (CORVANE_DRIVE_MAP).

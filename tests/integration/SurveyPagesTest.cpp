@@ -44,16 +44,24 @@ TEST_F(SurveyPages, ASurveyStartedFromTheWebServerIsStoredAnnouncedAndReadAsJson
     EXPECT_TRUE(QFileInfo(driveC + "/hyxdata/grids/Bay_North").isDir());
 
     // Sentence 1: the JSON interface takes the page interface's current sounder.
+    // Sentence 1 and the GET go to two ports, two sockets whose order is not
+    // defined, so the GET is asked until it shows the sounder.
     send("14814", "$ORHYX,1,2040_1187\\n\\r");
-    auto json = program("corvane-sim", "json");
-    ASSERT_EQ(json->run({"json", "get"}), 0) << json->err().toStdString();
-    const QByteArray out = json->out();
+    QByteArray out;
+    QJsonObject document;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto json = program("corvane-sim", "json");
+            EXPECT_EQ(json->run({"json", "get"}), 0) << json->err().toStdString();
+            out = json->out();
+            document = QJsonDocument::fromJson(out.mid(out.indexOf('{'))).object();
+            return document["respons"].toArray().at(0).toObject()["currentsounder"].toString() == "XJ2040_1187";
+        },
+        CProgramRun::generousMs))
+        << out.toStdString();
     ASSERT_TRUE(out.startsWith("14827 $ORHYX,401,GET,survey_settings,{")) << out.toStdString();
-    const QJsonObject document = QJsonDocument::fromJson(out.mid(out.indexOf('{'))).object();
     EXPECT_EQ(document["status"].toString(), "200");
-    const QJsonObject settings = document["respons"].toArray().at(0).toObject();
-    EXPECT_EQ(settings["name"].toString(), "Bay_North");
-    EXPECT_EQ(settings["currentsounder"].toString(), "XJ2040_1187");
+    EXPECT_EQ(document["respons"].toArray().at(0).toObject()["name"].toString(), "Bay_North");
 
     corvane->terminate();
     EXPECT_EQ(corvane->finish(), 0);

@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"other C path through the drive map", "C:/hyxdata/raw/", "/hyxdata/raw/"},
         PathCase{"mapped drive", "D:\\hyxdata\\raw\\", "/mnt/data/hyxdata/raw/"},
         PathCase{"unmapped drive", "E:/hyxdata/raw/", ""},
+        PathCase{"climbing out of temp", "C:/temp/../../x", ""},
+        PathCase{"climbing out of program data", "c:\\programdata\\..\\..\\etc\\x", ""},
+        PathCase{"a dot-dot that stays on its drive", "C:/temp/../hyxdata/raw/", "/hyxdata/raw/"},
         PathCase{"native absolute", "/home/survey/file.txt", "/home/survey/file.txt"},
         PathCase{"relative", "gui.ini", "gui.ini"}),
     [](const auto &info) {
