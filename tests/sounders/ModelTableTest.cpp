@@ -180,6 +180,14 @@ TEST(ModelTable, NamedConstantsAgreeWithTheRows)
     const QString compact = QLatin1String(MODEL_NAME_COMPACT_DUAL);
     EXPECT_EQ(modelTypeFromText(compact + "_1").type, MODEL_TYPE_COMPACT_DUAL);
     EXPECT_EQ(modelNameForDescr(MODEL_TYPE_COMPACT_DUAL, std::nullopt), compact);
+    // Where the family's type number is replaced for the other processes,
+    // the name goes without its family prefix.
+    EXPECT_EQ(QLatin1String(MODEL_FAMILY_PREFIX) + compactDualShortName(), compact);
+    const QString number = QString::number(MODEL_TYPE_COMPACT_DUAL);
+    const QString shortName = compactDualShortName();
+    EXPECT_EQ(withCompactDualShortName(number + "_305," + number), shortName + "_305," + shortName);
+    EXPECT_EQ(withCompactDualShortName(compact + "_305"), compact.left(compact.indexOf(number)) + shortName + "_305");
+    EXPECT_EQ(withCompactDualShortName("2040_1187"), "2040_1187");
 
     // Command 452 swaps five characters of a type text for the portable name
     // without its prefix, starting where the variant's type number stands.

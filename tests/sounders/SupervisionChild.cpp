@@ -7,6 +7,9 @@
 //                         reader never sees half a record)
 //   CORVANE_CHILD_LINGER  seconds to stay alive (600 when unset; bounded, so
 //                         a forgotten one goes away)
+//   CORVANE_CHILD_IGNORE_TERM  when set, SIGTERM is ignored (from before the
+//                         record is written, so a reader of the record knows)
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +17,8 @@
 
 int main(int argc, char **argv)
 {
+    if (std::getenv("CORVANE_CHILD_IGNORE_TERM"))
+        std::signal(SIGTERM, SIG_IGN);
     if (const char *folder = std::getenv("CORVANE_CHILD_RECORD")) {
         std::string self = argc > 0 ? argv[0] : "child";
         const std::string::size_type slash = self.rfind('/');

@@ -117,29 +117,16 @@ TEST(SupervisionCommandLine, SsvGetsItsPortNameArgumentsAndSerialSettings)
     }
 }
 
-TEST(SupervisionCommandLine, HddsNamesTheCompactDualHeadFamilyByItsModelName)
+// The processing-unit side knows the family by the same text.
+TEST(SupervisionCommandLine, HddsNamesTheCompactDualHeadFamilyByItsModelNameWithoutTheFamilyPrefix)
 {
-    const struct
-    {
-        const char *text;
-        const char *expected;
-    } names[] = {
-        {"", ""},
-        {"1830_305", "XJ1830_305"},
-        {"XJ1830_305", "XJ1830_305"},
-        {"18301830", "XJ1830XJ1830"},
-        {"C:/log/1830_hdds.log", "C:/log/XJ1830_hdds.log"},
-        {"2040_1187", "2040_1187"},
-    };
-    for (const auto &n : names)
-        EXPECT_EQ(withCompactDualModelName(n.text), n.expected) << n.text;
-
     HddsParameters params;
-    params.hdds_argument_str = "-v -logfile \"C:/hyx data/1830_305_hdds.log\"";
+    params.hdds_argument_str = "-v -logfile \"C:/hyx data/1830_305_hdds.log\" -peer XJ1830_305 -other 2040_1187";
     const tagSpawnRequest request = hddsRequest("hdds_1830_305", params);
     EXPECT_EQ(request.program, "HDDS.exe");
-    EXPECT_EQ(request.arguments,
-              QStringList({"-name", "hdds_XJ1830_305", "-v", "-logfile", "C:/hyx data/XJ1830_305_hdds.log"}));
+    EXPECT_EQ(request.arguments, QStringList({"-name", "hdds_1830_305", "-v", "-logfile",
+                                              "C:/hyx data/1830_305_hdds.log", "-peer", "XJ1830_305", "-other",
+                                              "2040_1187"}));
 }
 
 } // namespace

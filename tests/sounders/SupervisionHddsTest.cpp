@@ -163,7 +163,7 @@ TEST_F(SupervisionHdds, RestartEndsTheSuitesProgramsAndStartsHddsAndTheGridEngin
     ASSERT_TRUE(waitForChildRecords(m_records.path(), "HDDS.exe"));
     const tagChildRecord hdds = childRecords(m_records.path(), "HDDS.exe").value(0);
     EXPECT_EQ(hdds.arguments, QStringList({"-name", "hdds_generic_xj", "-v", "-logfile",
-                                           "C:/hyxdata/log/XJ1830_hdds.log"}));
+                                           "C:/hyxdata/log/1830_hdds.log"}));
     ASSERT_TRUE(waitForChildRecords(m_records.path(), "DudaDarodu.exe"));
     const tagChildRecord grid = childRecords(m_records.path(), "DudaDarodu.exe").value(0);
     EXPECT_TRUE(grid.arguments.isEmpty());

@@ -175,6 +175,44 @@ TEST_F(SupervisionChildren, CommandLinesOverTheSpawnLimitsAreRefused)
     }
 }
 
+TEST_F(SupervisionChildren, EndingAChildAsksItFirstAndKillsItWhenItDoesNotListen)
+{
+    const struct
+    {
+        const char *legend;
+        bool ignoresTerm;
+        int graceMs;
+        bool endedWhenAsked;
+    } cases[] = {
+        {"ends when asked", false, 60000, true},
+        {"ignores the request", true, 300, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        if (c.ignoresTerm)
+            m_environment.set("CORVANE_CHILD_IGNORE_TERM", "1");
+        const qint64 pid = m_children.spawn(m_program, {c.legend}, "SSV");
+        m_environment.unset("CORVANE_CHILD_IGNORE_TERM");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(m_children.name(pid), "SSV");
+        // Its record is written once its signal handling is set up.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const tagChildRecord &record : childRecords(m_records.path(), ChildProgram))
+                    if (record.pid == pid)
+                        return true;
+                return false;
+            },
+            60000));
+
+        EXPECT_EQ(m_children.end(pid, c.graceMs), c.endedWhenAsked);
+        EXPECT_FALSE(platform::isProcessAlive(pid)) << "ended and reaped";
+        EXPECT_TRUE(m_children.children().empty());
+        EXPECT_TRUE(m_children.name(pid).isEmpty());
+    }
+    EXPECT_TRUE(m_children.end(424242, 0)) << "not a child of this manager: nothing to end";
+}
+
 TEST_F(SupervisionChildren, TheWaitReportsAChildThatDoesNotEndAndReapsOnlyItsOwn)
 {
     // A child of this process that the manager never started.

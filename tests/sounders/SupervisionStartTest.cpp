@@ -6,6 +6,7 @@
 #include "db/CatalogueFixture.h"
 
 #include "db/CGetToken.h"
+#include "platform/ProcessTable.h"
 #include "sounders/supervision/CProcessSupervisor.h"
 
 #include "support/EnvironmentGuard.h"
@@ -182,7 +183,7 @@ TEST_F(SupervisionStart, UnreadableStartParametersAreReported)
     EXPECT_TRUE(m_supervisor->supervisedChildren().empty());
 }
 
-TEST_F(SupervisionStart, EverySsvStartIsANewProcessWhosePidReplacesItsRowInThePidList)
+TEST_F(SupervisionStart, ANewSsvStartEndsThePreviousProcessAndTakesItsRowInThePidList)
 {
     install("SSV.exe");
     sqlOnFile(dbFile(), "INSERT INTO pid_list(pid, proc_name) VALUES (111, 'SSV'), (222, 'OTHER');");
@@ -196,7 +197,8 @@ TEST_F(SupervisionStart, EverySsvStartIsANewProcessWhosePidReplacesItsRowInThePi
                            "-stopbits", "1"}));
     EXPECT_TRUE(messages.contains(QString("\n\tInfo: SSV process started with pid = %1").arg(first)));
 
-    // Sentence 47: the changed parameters start a second process beside the first.
+    // Sentence 47: the changed parameters start a new process in place of the
+    // first, which would otherwise keep the serial port.
     sqlOnFile(dbFile(), "UPDATE ssv_parameters SET ComParams = '', rs232_port = 4;");
     m_supervisor->startSsvProcess();
     ASSERT_TRUE(waitForChildRecords(m_records.path(), "SSV.exe", 2));
@@ -207,38 +209,57 @@ TEST_F(SupervisionStart, EverySsvStartIsANewProcessWhosePidReplacesItsRowInThePi
             EXPECT_EQ(record.arguments, QStringList({"-com", "4", "-name", "SSV", "-v"}));
         }
     }
-    EXPECT_TRUE(supervised(first) && supervised(second));
+    EXPECT_FALSE(supervised(first));
+    EXPECT_FALSE(platform::isProcessAlive(first)) << "ended and reaped before the new start";
+    EXPECT_TRUE(supervised(second));
+    EXPECT_TRUE(platform::isProcessAlive(second));
     EXPECT_EQ(pidList(), std::vector<std::string>({"222 OTHER", std::to_string(second) + " SSV"}));
     EXPECT_TRUE(m_messageNumbers.empty());
 }
 
-TEST_F(SupervisionStart, TheShutdownWaitReportsWhetherTheChildrenEnded)
+// Each child the farewell ends is reported by its own name; the SSV gets no
+// farewell, so the wait is not spent on it and it stays for the next start-up.
+TEST_F(SupervisionStart, TheShutdownWaitsForTheCcuAndTheWebServerAndReportsEachByName)
+{
+    install("CCU.exe");
+    install("OHYXhtml_server.exe");
+    install("SSV.exe");
+
+    m_environment.set("CORVANE_CHILD_LINGER", "0");
+    m_supervisor->startCCU(true);
+    m_supervisor->startWebServer(true);
+    m_environment.set("CORVANE_CHILD_LINGER", "600");
+    m_supervisor->startSsvProcess();
+    const qint64 ssv = m_supervisor->ssvPid();
+    ASSERT_GT(ssv, 0);
+    ASSERT_EQ(m_supervisor->supervisedChildren().size(), 3u);
+    m_sender.clear();
+
+    CMessageCapture messages;
+    EXPECT_TRUE(m_supervisor->shutdown(60000));
+    EXPECT_TRUE(messages.contains("CCU process terminated."));
+    EXPECT_TRUE(messages.contains("HTTP process terminated."));
+    for (const QString &message : messages.messages())
+        EXPECT_FALSE(message.startsWith("Error:")) << message.toStdString();
+    EXPECT_TRUE(platform::isProcessAlive(ssv));
+    EXPECT_EQ(m_sender.sent(), (std::vector<RecordingSender::Sent>{{"$ORHYX,24,\n\r", "127.0.0.1", 5055}}));
+    EXPECT_TRUE(m_supervisor->supervisedChildren().empty());
+    endChild(ssv);
+}
+
+TEST_F(SupervisionStart, AShutdownWhoseChildDoesNotEndReportsItAndSaysSoAgainWhenRepeated)
 {
     install("OHYXhtml_server.exe");
-
-    {
-        m_environment.set("CORVANE_CHILD_LINGER", "0");
-        CProcessSupervisor ending(db(), *m_tokens, m_sender);
-        ending.startWebServer(true);
-        ASSERT_EQ(ending.supervisedChildren().size(), 1u);
-        CMessageCapture messages;
-        EXPECT_TRUE(ending.shutdown(60000));
-        EXPECT_TRUE(messages.contains("Error: CCU process terminated."));
-        EXPECT_FALSE(messages.contains("not terminated correctly"));
-        EXPECT_TRUE(ending.supervisedChildren().empty());
-    }
-
-    m_environment.set("CORVANE_CHILD_LINGER", "600");
     m_supervisor->startWebServer(true);
     const std::vector<qint64> lingering = m_supervisor->supervisedChildren();
     ASSERT_EQ(lingering.size(), 1u);
     m_sender.clear();
     CMessageCapture messages;
     EXPECT_FALSE(m_supervisor->shutdown(200));
-    EXPECT_TRUE(messages.contains("Error: CCU process not terminated correctly."));
+    EXPECT_TRUE(messages.contains("Error: HTTP process not terminated correctly."));
     EXPECT_EQ(m_sender.sent(), (std::vector<RecordingSender::Sent>{{"$ORHYX,24,\n\r", "127.0.0.1", 5055}}));
 
-    EXPECT_TRUE(m_supervisor->shutdown(200)) << "a second shutdown does nothing";
+    EXPECT_FALSE(m_supervisor->shutdown(200)) << "a second shutdown does nothing and gives the first one's result";
     EXPECT_EQ(m_sender.sent().size(), 1u);
     endChild(lingering.front());
 }

@@ -23,6 +23,21 @@ std::optional<std::int32_t> decimalSerial(const QString &text)
 
 } // namespace
 
+QString compactDualShortName()
+{
+    QString name = QString::fromLatin1(MODEL_NAME_COMPACT_DUAL);
+    const QString prefix = QString::fromLatin1(MODEL_FAMILY_PREFIX);
+    if (name.startsWith(prefix))
+        name.remove(0, prefix.size());
+    return name;
+}
+
+QString withCompactDualShortName(const QString &text)
+{
+    QString out = text;
+    return out.replace(QString::number(MODEL_TYPE_COMPACT_DUAL), compactDualShortName());
+}
+
 const tagSounderModel *findSounderModel(std::int32_t type)
 {
     const std::vector<tagSounderModel> &rows = sounderModelTable();

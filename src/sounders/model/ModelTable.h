@@ -27,6 +27,14 @@ inline constexpr std::array<const char *, 2> MODEL_NAMES_MODULAR_VARIANT = {"XJ2
 inline constexpr std::int32_t MODEL_TYPE_COMPACT_DUAL = 1830;
 inline constexpr char MODEL_NAME_COMPACT_DUAL[] = "XJ1830";
 
+// The compact dual-head family's model name without its family prefix: the
+// suite's other processes (the data distribution's command line, the
+// processing-unit side) know the family by it rather than by its type number.
+QString compactDualShortName();
+// The text with every occurrence of the compact dual-head family's type number
+// (in decimal) replaced by compactDualShortName().
+QString withCompactDualShortName(const QString &text);
+
 // The pseudo type of the positioning feed; not a sounder.
 inline constexpr std::int32_t MODEL_TYPE_GPS = 9;
 

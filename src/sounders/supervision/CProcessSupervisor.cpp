@@ -11,6 +11,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
@@ -19,6 +21,11 @@ namespace {
 constexpr int MessageCreateFailed = msgno::ProcessCreateFailed;
 constexpr int MessageSsvSpawnFailed = msgno::SsvSpawnFailed;
 constexpr int MessageSsvParamsUnread = msgno::SsvParamsUnread;
+
+// The names the reports give the children, as the start messages do.
+const QString CcuName = QStringLiteral("CCU");
+const QString WebServerName = QStringLiteral("HTTP");
+const QString SsvName = QStringLiteral("SSV");
 
 log4cplus::Logger logger()
 {
@@ -61,7 +68,8 @@ void CProcessSupervisor::raiseAlert(int severity, const QString &title, const QS
         MessageSystem::instance().raiseAlert(severity, title, text);
 }
 
-qint64 CProcessSupervisor::spawnSupervised(const tagSpawnRequest &request, const QString &install)
+qint64 CProcessSupervisor::spawnSupervised(const tagSpawnRequest &request, const QString &install,
+                                           const QString &name)
 {
     LOG4CPLUS_DEBUG(logger(), "Spawning " << request.commandLine().toStdString() << " (creation flags 0x"
                                           << std::hex << request.creationFlags << std::dec << ")");
@@ -72,7 +80,7 @@ qint64 CProcessSupervisor::spawnSupervised(const tagSpawnRequest &request, const
         qDebug().noquote() << "No program file for" << request.program;
         return -1;
     }
-    return m_children->spawn(file, request.arguments);
+    return m_children->spawn(file, request.arguments, name);
 }
 
 bool CProcessSupervisor::startCCU(bool supervised)
@@ -94,7 +102,7 @@ bool CProcessSupervisor::startCCU(bool supervised)
 
     LOG4CPLUS_DEBUG(logger(), "CCU path is " << install.toStdString());
     const bool removeConsole = m_tokens.getTokValueInt("WIN32_REMOVE_CONSOLE") != 0;
-    if (spawnSupervised(ccuSupervisedRequest(install, params, removeConsole), install) == -1) {
+    if (spawnSupervised(ccuSupervisedRequest(install, params, removeConsole), install, CcuName) == -1) {
         const char *const text = "ERROR: Not able to create CCU process, Try to restart.";
         qCritical("%s", text);
         LOG4CPLUS_ERROR(logger(), text);
@@ -117,7 +125,7 @@ bool CProcessSupervisor::startWebServer(bool supervised)
                                           supervision::standardSearchFolders(install));
     }
 
-    if (spawnSupervised(request, install) == -1) {
+    if (spawnSupervised(request, install, WebServerName) == -1) {
         qCritical("ERROR: Not able to create HTTP process, Try to restart.");
         raiseMessage(MessageCreateFailed);
     } else {
@@ -135,7 +143,8 @@ void CProcessSupervisor::startSsvProcess()
         return;
     }
 
-    m_ssvPid = spawnSupervised(ssvRequest(params), installPath());
+    endPreviousSsv();
+    m_ssvPid = spawnSupervised(ssvRequest(params), installPath(), SsvName);
     if (m_ssvPid == -1) {
         raiseMessage(MessageSsvSpawnFailed);
         return;
@@ -146,17 +155,55 @@ void CProcessSupervisor::startSsvProcess()
     qInfo().noquote() << QStringLiteral("\n\tInfo: SSV process started with pid = %1").arg(m_ssvPid);
 }
 
+void CProcessSupervisor::endPreviousSsv()
+{
+    if (m_ssvPid <= 0 || !m_children)
+        return;
+    const qint64 previous = m_ssvPid;
+    const std::vector<qint64> running = m_children->children();
+    if (std::find(running.begin(), running.end(), previous) == running.end())
+        return;
+    if (m_children->end(previous, SsvEndGraceMs))
+        qDebug().noquote() << QStringLiteral("SSV process with pid = %1 ended for the new start").arg(previous);
+    else
+        qWarning().noquote() << QStringLiteral("SSV process with pid = %1 did not end in time and was killed")
+                                    .arg(previous);
+}
+
 bool CProcessSupervisor::shutdown(int waitMs)
 {
     if (m_shutDown)
-        return true;
+        return m_shutdownResult;
     m_shutDown = true;
 
-    const bool ended = m_children ? m_children->waitAll(waitMs) : true;
-    if (ended)
-        qDebug("Error: CCU process terminated.");
-    else
-        qWarning("Error: CCU process not terminated correctly.");
+    bool ended = true;
+    if (m_children) {
+        // Only the CCU and the web server are told to end; waiting for the
+        // SSV as well would hold every exit for the whole wait.
+        std::vector<qint64> told;
+        QStringList names;
+        for (const qint64 pid : m_children->children()) {
+            const QString name = m_children->name(pid);
+            if (name == SsvName) {
+                qDebug().noquote() << QStringLiteral("SSV process left running with pid = %1").arg(pid);
+            } else {
+                told.push_back(pid);
+                names << (name.isEmpty() ? QString::number(pid) : name);
+            }
+        }
+        const std::vector<qint64> running = m_children->waitFor(told, waitMs);
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            const qint64 pid = told[i];
+            const QString &shown = names[int(i)];
+            if (std::find(running.begin(), running.end(), pid) == running.end()) {
+                qDebug().noquote() << QStringLiteral("%1 process terminated.").arg(shown);
+            } else {
+                ended = false;
+                qWarning().noquote() << QStringLiteral("Error: %1 process not terminated correctly.").arg(shown);
+            }
+        }
+    }
+    m_shutdownResult = ended;
 
     m_sender.sendDatagram(ShutdownSentence, "127.0.0.1", ShutdownNoticePort);
     m_children.reset();

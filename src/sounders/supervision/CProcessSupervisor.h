@@ -44,6 +44,8 @@ public:
     };
 
     static constexpr int ShutdownWaitMs = 5000;
+    // What an SSV process replaced by a new start gets to end on its own.
+    static constexpr int SsvEndGraceMs = 2000;
     // HDDS shut-down waits in the whole life of the supervisor, one second each.
     static constexpr int HddsWaitLimit = 10;
     static constexpr int HddsWaitMs = 1000;
@@ -63,18 +65,22 @@ public:
     bool startCCU(bool supervised);
     bool startWebServer(bool supervised);
 
-    // Starts another SSV process with the current parameters (a running one
-    // is left alone) and records its pid in pid_list.
+    // Starts the SSV process with the current parameters and records its pid
+    // in pid_list. A supervised SSV still running from an earlier start is
+    // ended first: two would share the serial port, and pid_list keeps one.
     void startSsvProcess();
 
     // Stops the HDDS and grid engine processes and starts them again; the
     // current sounder's HDDS start parameters give the new HDDS's arguments.
     void restartHDDS(const QString &processName, int soundertype, int serialnumber);
 
-    // The page interface's shutdown after its survey bookkeeping: waits for
-    // every supervised child at most waitMs and reports how that went, tells
-    // port 5055 with sentence 24, and releases the process manager. True when
-    // every child ended in time. Only the first call does anything.
+    // The page interface's shutdown after its survey bookkeeping: waits at
+    // most waitMs for the children the executive's farewell (sentence 24)
+    // ends, the CCU and the web server, and reports each by its name; tells
+    // port 5055 with sentence 24, and releases the process manager. The SSV
+    // gets no farewell: it is left running, recorded in pid_list for the
+    // next start-up. True when every waited child ended in time. Only the
+    // first call does anything; later ones give the first one's result.
     bool shutdown(int waitMs = ShutdownWaitMs);
 
     // 0 before the first SSV start, -1 after a failed one.
@@ -84,7 +90,8 @@ public:
     std::vector<qint64> supervisedChildren() const;
 
 private:
-    qint64 spawnSupervised(const tagSpawnRequest &request, const QString &installPath);
+    qint64 spawnSupervised(const tagSpawnRequest &request, const QString &installPath, const QString &name);
+    void endPreviousSsv();
     QString installPath();
     void raiseMessage(int number);
     void raiseAlert(int severity, const QString &title, const QString &text);
@@ -99,6 +106,7 @@ private:
     qint64 m_ssvPid = 0;
     int m_hddsWaits = 0;
     bool m_shutDown = false;
+    bool m_shutdownResult = true;
 };
 
 // RUNTIME/GRIDENGINE of the GUI settings file; a missing key is written with

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr int PollIntervalMs = 20;
+// A killed child is gone at once; this only bounds the reaping.
+constexpr int KillReapMs = 1000;
 
 // One supervised child. ACE forks; the child then runs exactly our argument
 // vector (ACE would join the arguments and split them again at blanks and
@@ -107,6 +110,13 @@ struct CSupervisedChildren::tagImpl
 {
     ACE_Process_Manager manager{ProcessTableSize, nullptr};
     std::vector<qint64> children;
+    std::map<qint64, QString> names;
+
+    void forget(qint64 pid)
+    {
+        children.erase(std::remove(children.begin(), children.end(), pid), children.end());
+        names.erase(pid);
+    }
 };
 
 CSupervisedChildren::CSupervisedChildren()
@@ -116,7 +126,7 @@ CSupervisedChildren::CSupervisedChildren()
 
 CSupervisedChildren::~CSupervisedChildren() = default;
 
-qint64 CSupervisedChildren::spawn(const QString &programFile, const QStringList &arguments)
+qint64 CSupervisedChildren::spawn(const QString &programFile, const QStringList &arguments, const QString &name)
 {
     std::vector<std::string> argv;
     argv.push_back(local8Bit(programFile));
@@ -168,45 +178,73 @@ qint64 CSupervisedChildren::spawn(const QString &programFile, const QStringList 
         return -1;
     }
     m_impl->children.push_back(pid);
+    m_impl->names[pid] = name;
     return pid;
 }
 
 bool CSupervisedChildren::waitAll(int waitMs)
 {
+    return waitFor(m_impl->children, waitMs).empty();
+}
+
+std::vector<qint64> CSupervisedChildren::waitFor(const std::vector<qint64> &pids, int waitMs)
+{
     // One child at a time, without blocking: a wait for "any child" would
     // also reap children that are not ours, and a blocking wait relies on a
     // signal that another thread may take.
     const QDeadlineTimer deadline(std::max(0, waitMs));
-    std::vector<qint64> &children = m_impl->children;
+    std::vector<qint64> waiting;
+    for (const qint64 pid : pids)
+        if (std::find(m_impl->children.begin(), m_impl->children.end(), pid) != m_impl->children.end())
+            waiting.push_back(pid);
     for (;;) {
         bool failed = false;
-        for (auto it = children.begin(); it != children.end();) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
             const pid_t pid = pid_t(*it);
             ACE_exitcode status = 0;
             errno = 0;
             const pid_t result = m_impl->manager.wait(pid, ACE_Time_Value::zero, &status);
             if (result == pid) {
-                it = children.erase(it);
+                m_impl->forget(pid);
+                it = waiting.erase(it);
             } else if (result == 0) {
                 ++it;
             } else if (errno == ECHILD) {
                 // Someone else reaped it: it has ended all the same.
                 m_impl->manager.remove(pid);
-                it = children.erase(it);
+                m_impl->forget(pid);
+                it = waiting.erase(it);
             } else {
                 failed = true;
                 ++it;
             }
         }
-        if (children.empty())
-            return !failed;
-        if (failed || deadline.hasExpired())
-            return false;
+        if (waiting.empty() || failed || deadline.hasExpired())
+            return waiting;
         QThread::msleep(ulong(std::min<qint64>(PollIntervalMs, std::max<qint64>(1, deadline.remainingTime()))));
     }
+}
+
+bool CSupervisedChildren::end(qint64 pid, int graceMs)
+{
+    if (std::find(m_impl->children.begin(), m_impl->children.end(), pid) == m_impl->children.end())
+        return true;
+    ::kill(pid_t(pid), SIGTERM);
+    if (waitFor({pid}, graceMs).empty())
+        return true;
+    // Still ours and unreaped, so the pid cannot have gone to another process.
+    ::kill(pid_t(pid), SIGKILL);
+    waitFor({pid}, KillReapMs);
+    return false;
 }
 
 std::vector<qint64> CSupervisedChildren::children() const
 {
     return m_impl->children;
+}
+
+QString CSupervisedChildren::name(qint64 pid) const
+{
+    const auto it = m_impl->names.find(pid);
+    return it == m_impl->names.end() ? QString() : it->second;
 }

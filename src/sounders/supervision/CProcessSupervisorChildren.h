@@ -35,17 +35,28 @@ public:
     CSupervisedChildren &operator=(const CSupervisedChildren &) = delete;
 
     // programFile is the program's file (see supervision::findProgram); the
-    // child sees it as its first argument. The pid, or -1 when the start was
-    // refused or failed (the reason logged at debug level).
-    qint64 spawn(const QString &programFile, const QStringList &arguments);
+    // child sees it as its first argument. name is what reports call the
+    // child ("CCU", "HTTP", "SSV"). The pid, or -1 when the start was refused
+    // or failed (the reason logged at debug level).
+    qint64 spawn(const QString &programFile, const QStringList &arguments, const QString &name = QString());
 
     // Waits until every child has ended, at most waitMs. True when they all
     // ended (and were reaped); false on a timeout or a failed wait. Only this
     // manager's children are reaped, never another child of the process.
     bool waitAll(int waitMs);
+    // The same for the given children only; those of them still running
+    // afterwards (a failed wait counts as running).
+    std::vector<qint64> waitFor(const std::vector<qint64> &pids, int waitMs);
+
+    // Asks the child to end (SIGTERM), gives it graceMs, then kills it; in
+    // both cases it is reaped. True when it ended within the grace time or
+    // was not (any more) a running child of this manager.
+    bool end(qint64 pid, int graceMs);
 
     // The children not yet seen to end, in spawn order.
     std::vector<qint64> children() const;
+    // The name a child was started under; empty for an unknown pid.
+    QString name(qint64 pid) const;
 
 private:
     struct tagImpl;

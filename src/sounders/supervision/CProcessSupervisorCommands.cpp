@@ -80,26 +80,6 @@ tagSpawnRequest ssvRequest(const SsvParameters &params)
     return request;
 }
 
-QString withCompactDualModelName(const QString &text)
-{
-    const QString number = QString::number(MODEL_TYPE_COMPACT_DUAL);
-    const QString name = QString::fromLatin1(MODEL_NAME_COMPACT_DUAL);
-    // Where the number sits inside the model name; a text that already names
-    // the model ("XJ1830_305") must not become "XJXJ1830_305".
-    const int offsetInName = name.indexOf(number);
-    QString out;
-    int from = 0;
-    for (int at = text.indexOf(number); at >= 0; at = text.indexOf(number, at + number.size())) {
-        const bool alreadyNamed = offsetInName >= 0 && at >= offsetInName
-                                  && text.midRef(at - offsetInName, name.size()) == name;
-        out += text.midRef(from, at - from);
-        out += alreadyNamed ? number : name;
-        from = at + number.size();
-    }
-    out += text.midRef(from);
-    return out;
-}
-
 tagSpawnRequest hddsRequest(const QString &processName, const HddsParameters &params)
 {
     tagSpawnRequest request;
@@ -107,6 +87,6 @@ tagSpawnRequest hddsRequest(const QString &processName, const HddsParameters &pa
     request.arguments << QStringLiteral("-name") << processName;
     request.arguments << cmdline::splitCommandLine(fromDb(params.hdds_argument_str));
     for (QString &argument : request.arguments)
-        argument = withCompactDualModelName(argument);
+        argument = withCompactDualShortName(argument);
     return request;
 }

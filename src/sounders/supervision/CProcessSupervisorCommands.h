@@ -60,10 +60,6 @@ QStringList comParamsFields(const QString &comParams);
 // console.
 tagSpawnRequest ssvRequest(const SsvParameters &params);
 
-// The compact dual-head family's type number replaced by its model name
-// wherever it is not already part of that name.
-QString withCompactDualModelName(const QString &text);
-
 // "HDDS.exe", "-name" processName, hdds_argument_str split, every argument
-// with the compact dual-head family's model name for its type number.
+// with the compact dual-head family's short model name for its type number.
 tagSpawnRequest hddsRequest(const QString &processName, const HddsParameters &params);
