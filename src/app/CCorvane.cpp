@@ -37,6 +37,7 @@
 #include "remote/CSkyvaneConnector.h"
 #include "remote/EdgeSettings.h"
 #include "remote/RemoteSettings.h"
+#include "sounders/control/CSounderControl.h"
 #include "sounders/relays/CGuiConfigSettings.h"
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
@@ -627,20 +628,34 @@ void CCorvane::doQuit()
 {
     if (m_quitting)
         return;
+    beginQuitting();
+    close();
+    QCoreApplication::quit();
+}
+
+// What every way out does before the window goes: the tray icon goes and the
+// watchdog hears the leave.
+void CCorvane::beginQuitting()
+{
     if (m_trayIcon)
         m_trayIcon->hide();
     m_quitting = true;
     delete m_watchdog;
     m_watchdog = nullptr;
-    close();
-    QCoreApplication::quit();
 }
 
 void CCorvane::closeEvent(QCloseEvent *event)
 {
-    // Hidden only when the tray can bring it back; else closing ends the program.
-    if (m_quitting || !m_tray || !m_tray->isReachable()) {
+    if (m_quitting) {
         event->accept();
+        return;
+    }
+    // Without a tray to bring it back, closing the window ends the program:
+    // the same way out as the tray's "Exit".
+    if (!m_tray || !m_tray->isReachable()) {
+        beginQuitting();
+        event->accept();
+        QCoreApplication::quit();
         return;
     }
     hide();
@@ -671,7 +686,14 @@ CCorvane::~CCorvane()
     // task's thread is stopped here, inside the shutdown wait.
     m_diskSwitch.reset();
     m_diskManager.reset();
+    // A way out that did not pass doQuit still leaves the watchdog properly.
+    delete m_watchdog;
+    m_watchdog = nullptr;
     if (m_ccuLinked) {
+        // Clearing the running states clears the logging flags that the line
+        // bookkeeping goes by: the lines of the logging sounders are closed
+        // first (the page interface's own closing then finds none).
+        m_pageInterface->control().closeLoggingLines();
         m_pageInterface->resetRuntimeStates();
         m_pageInterface->saveESStausMap();
         send(FarewellSentence, m_ccuAddress, m_ccuPort);

@@ -81,6 +81,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void beginQuitting();
     void checkSingleInstance(const tagRoleLocks &locks);
     void buildDebugWindow();
     void buildTray();
