@@ -14,17 +14,6 @@ namespace {
 
 constexpr const char *LocalHost = "127.0.0.1";
 
-// The compact dual-head family's model name without its family prefix: the
-// processing-unit side knows the family by it, not by its type number.
-QString compactDualPuName()
-{
-    QString name = QString::fromLatin1(MODEL_NAME_COMPACT_DUAL);
-    const QString prefix = QString::fromLatin1(MODEL_FAMILY_PREFIX);
-    if (name.startsWith(prefix))
-        name.remove(0, prefix.size());
-    return name;
-}
-
 // The processing-unit side does not know vessels: every field that is this
 // vessel's id goes, with its comma. Only whole fields: the id "51" must not
 // eat the "51" of sentence 451. The last field has no comma behind it and
@@ -88,8 +77,7 @@ void CRelaySenders::sendDatagramToHost(const QString &text, std::uint16_t port)
 
 QString CRelaySenders::puSideText(const QString &text) const
 {
-    QString out = text;
-    out.replace(QString::number(MODEL_TYPE_COMPACT_DUAL), compactDualPuName());
+    QString out = withCompactDualShortName(text);
     out.replace(QLatin1String(",450,"), QLatin1String(","));
     out += QLatin1String("\n\r");
     return withoutVesselIdFields(out, m_vesselId);
