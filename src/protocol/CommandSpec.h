@@ -39,8 +39,9 @@ struct tagCmdSpec
 };
 
 // The web server's form encoding as far as page values need it: every '+' is
-// a blank and every "%2C" a ','. Nothing else is decoded, so applying it twice
-// changes nothing more.
+// a blank and every "%2C" a ','. Nothing else is decoded. A value that ends in
+// '*' once trimmed is trimmed and loses its trailing stars (the operator GUI's
+// end mark). Applying it twice changes nothing more.
 std::string normaliseCommandValue(std::string value);
 
 // Command codes of the page interface's own timers.

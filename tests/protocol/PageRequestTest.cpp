@@ -92,6 +92,10 @@ TEST(PageRequest, RequestsGiveTheirRecordsInOrder)
         {"user projection keeps its plus signs",
          P + "COMMAND=NEWVAL,PAGE_DESCRIPTOR=NEW_SURVEY_PROJECTION[SURVEY_TEMPLATE_USERPROJ=+proj=utm+zone=32]",
          {rec(0, 0, "NEW_SURVEY_PROJECTION", 1, "SURVEY_TEMPLATE_USERPROJ", "$proj=utm$zone=32")}},
+        // The operator GUI's end mark stays off the value however the value is padded.
+        {"a value ending in '*' loses it", P + "COMMAND=NEWVAL,PAGE_DESCRIPTOR=S[A=35.5*&B=a*b&C=+x+*+*+&D=*]",
+         {rec(0, 0, "S", 1, "A", "35.5"), rec(0, 0, "S", 1, "B", "a*b"), rec(0, 0, "S", 1, "C", "x"),
+          rec(0, 0, "S", 1, "D", "")}},
         {"'+' and %2C in the token and the header", P + "COMMAND=ALERTVAL,PAGE_DESCRIPTOR=a+b%2C[x+y=%2C%2]",
          {rec(0, 0, "a+b%2C", 10, "x+y", ",%2")}},
         {"type with trailing letter, serial leading letter", P + "SOUNDER_TYPE=7x,SOUNDER_SERIAL=x7,COMMAND=DOPING",
