@@ -191,18 +191,43 @@ std::string encodeText(std::string_view id, std::string_view label, std::string_
         .finish(appendComma);
 }
 
+namespace {
+
+// The element list as the reply carries it: without the list's own trailing
+// comma. Searching the whole sentence for ",]" would cut it out of a value
+// that happens to hold it and leave the stray comma in place.
+std::string_view listOfReply(std::string_view elementList)
+{
+    if (!elementList.empty() && elementList.back() == ',')
+        elementList.remove_suffix(1);
+    return elementList;
+}
+
+} // namespace
+
+std::size_t pageReplySize(int requestId, std::string_view pageDescriptor, int soundertype, int serialnumber,
+                          std::string_view elementList)
+{
+    return headerOfReply(401, requestId, pageDescriptor, soundertype, serialnumber).size() + 1
+        + listOfReply(elementList).size() + 1 + kSentenceEnd.size();
+}
+
+std::string pageTooLargeElement(std::size_t replySize)
+{
+    const std::string label = "Page answer of " + std::to_string(replySize) + " bytes is too large to be sent";
+    return encodeCaption("PAGE_REPLY_TOO_LARGE", label, "1", "1", false);
+}
+
 std::string buildPageReply(int requestId, std::string_view pageDescriptor, int soundertype, int serialnumber,
                            std::string_view elementList)
 {
-    // Only the list's own trailing comma goes: searching the whole sentence
-    // for ",]" would cut it out of a value that happens to hold it and leave
-    // the stray comma in place.
-    if (!elementList.empty() && elementList.back() == ',')
-        elementList.remove_suffix(1);
+    const std::size_t size = pageReplySize(requestId, pageDescriptor, soundertype, serialnumber, elementList);
+    const std::string failure = size > PageReplyMax ? pageTooLargeElement(size) : std::string();
+    const std::string_view list = size > PageReplyMax ? std::string_view(failure) : listOfReply(elementList);
     std::string text = headerOfReply(401, requestId, pageDescriptor, soundertype, serialnumber);
-    text.reserve(text.size() + elementList.size() + 4);
+    text.reserve(text.size() + list.size() + 4);
     text += '[';
-    text += elementList;
+    text += list;
     text += ']';
     text += kSentenceEnd;
     return text;

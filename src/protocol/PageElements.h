@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +40,24 @@ std::string encodeText(std::string_view id, std::string_view label, std::string_
 
 // ---- Page answers to the web server
 
+// The longest page answer: what one UDP datagram over IPv4 can carry.
+inline constexpr std::size_t PageReplyMax = 65507;
+
 // Sentence 401: "$ORHYX,401,SOCKET_DESCRIPTOR=<request id>,PAGE_DESCRIPTOR=
 // <page>,SOUNDER_TYPE=<type>,SOUNDER_SERIAL=<serial>[<elements>]" and the
 // line end. The comma the last element brought along is dropped; any other
 // text of the list, a ",]" inside a value included, goes out as it is.
+// A list that would make the sentence longer than PageReplyMax (a big
+// folder's listing) could never be sent: pageTooLargeElement stands in for it,
+// so the page still gets an answer.
 std::string buildPageReply(int requestId, std::string_view pageDescriptor, int soundertype, int serialnumber,
                            std::string_view elementList);
+// The length of sentence 401 with the whole list, as if nothing stood in for it.
+std::size_t pageReplySize(int requestId, std::string_view pageDescriptor, int soundertype, int serialnumber,
+                          std::string_view elementList);
+// The short failure element: a caption "PAGE_REPLY_TOO_LARGE" whose label
+// names the size of the answer it replaces.
+std::string pageTooLargeElement(std::size_t replySize);
 
 // One sounder of the list that answers INITIAL.
 struct tagSounderListItem

@@ -8,12 +8,17 @@
 #include "support/MessageCapture.h"
 
 #include "db/CGetToken.h"
+#include "logging/CFxLogTrace.h"
+#include "logging/CaptureAppender.h"
+#include "logging/TraceCategories.h"
 #include "messages/MessageSystem.h"
 #include "pages/CGuiCommandDecoder.h"
 #include "pages/CPageDispatch.h"
 
 #include <QThread>
 
+#include <log4cplus/initializer.h>
+#include <log4cplus/logger.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -170,6 +175,47 @@ TEST_F(PageService, InitialListsTheSounders)
                                          "SOUNDER_SERIAL=0[]\n\r"});
 }
 
+TEST_F(PageService, PageAnswersAreTracedAsSentDatagrams)
+{
+    static log4cplus::Initializer initializer;
+    auto *capture = new CaptureAppender;
+    const log4cplus::SharedAppenderPtr appender(capture);
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("LogTrace");
+    logger.setLogLevel(log4cplus::DEBUG_LOG_LEVEL);
+    logger.addAppender(appender);
+
+    struct Row
+    {
+        const char *legend;
+        std::uint8_t mask;
+        bool traced;
+    };
+    for (const Row &row : {Row{"Html signals", TraceHtml, true}, Row{"all", TraceAll, true},
+                           Row{"external signals only", TraceExternal, false}}) {
+        SCOPED_TRACE(row.legend);
+        // INITIAL reloads the map from the database, where this sounder is not.
+        addSounder(1810, 5);
+        const std::size_t before = capture->events().size();
+        CFxLogTrace trace("ignored.txt", row.mask, 1000000);
+        trace.setEnabled(true);
+        setTraceLog(&trace);
+        EXPECT_EQ(run("$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN,SOUNDER_TYPE=1810,SOUNDER_SERIAL=5"), 0);
+        EXPECT_EQ(run("$ORHYX,400,COMMAND=INITIAL"), 0);
+        setTraceLog(nullptr);
+
+        std::vector<std::string> lines;
+        for (std::size_t i = before; i < capture->events().size(); ++i)
+            lines.push_back(capture->events()[i].message);
+        const auto traced = [&lines](const std::string &start) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&start](const std::string &line) { return line.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(traced("Datagram sent $ORHYX,401,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=MAIN,"), row.traced);
+        EXPECT_EQ(traced("Datagram sent $ORHYX,403,SOCKET_DESCRIPTOR=-1,"), row.traced);
+    }
+    logger.removeAppender(appender);
+}
+
 TEST_F(PageService, StartIsPendingOncePerModel)
 {
     addSounder(1810, 5, false);
@@ -253,10 +299,11 @@ TEST_F(PageService, OperatorGuiSentences)
     m_sender.clear();
     EXPECT_EQ(run("$ORHYX,450,default,481,XJ1810_5,1"), 0);
     EXPECT_TRUE(m_page->control().staveLogging());
-    EXPECT_EQ(run("$ORHYX,450,default,467,XJ1810_5,35.5"), 0);
+    // The value's end mark stays behind: the unit gets the bare number.
+    EXPECT_EQ(run("$ORHYX,450,default,467,XJ1810_5,35.5*\n\r"), 0);
     bool relayed = false;
     for (const auto &s : m_sender.sent())
-        relayed = relayed || s.bytes.find("$ORHYX,262,XJ1810_5,RUNT_PARAM_PU_FORCE_DEPTH=35.5") != std::string::npos;
+        relayed = relayed || s.bytes == "$ORHYX,262,XJ1810_5,RUNT_PARAM_PU_FORCE_DEPTH=35.5\n\r";
     EXPECT_TRUE(relayed);
 
     // The farewell goes to the own port and the shutdown peer.

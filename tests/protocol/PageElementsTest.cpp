@@ -164,8 +164,11 @@ TEST(PageReply, FramesTheElementListAsSentence401)
     {
         const char *legend;
         std::string reply;
-        const char *expected;
+        std::string expected;
     };
+    // A list of this length makes a sentence of exactly one datagram.
+    const std::string header = "$ORHYX,401,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=DIR,SOUNDER_TYPE=1,SOUNDER_SERIAL=2";
+    const std::string full(PageReplyMax - header.size() - 4, 'x');
     const std::string two = encodeButton("B1", "Start", "1", "1", "", "", true)
                             + encodeText("T1", "", "0", "1", "7", "", "", true);
     const Row rows[] = {
@@ -183,11 +186,20 @@ TEST(PageReply, FramesTheElementListAsSentence401)
          "$ORHYX,401,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=P,SOUNDER_TYPE=1,SOUNDER_SERIAL=2"
          R"([{"id":"T","value":"a,]b"}])"
          "\n\r"},
+        {"a list that fills one datagram goes whole", buildPageReply(-1, "DIR", 1, 2, full),
+         header + "[" + full + "]\n\r"},
+        // Its trailing comma is the list's and does not count.
+        {"the same with its trailing comma", buildPageReply(-1, "DIR", 1, 2, full + ","),
+         header + "[" + full + "]\n\r"},
+        {"one byte more: the failure element answers", buildPageReply(-1, "DIR", 1, 2, full + "x"),
+         header + R"([{"id":"PAGE_REPLY_TOO_LARGE","label":"Page answer of 65508 bytes is too large to be sent",)"
+                  R"("show":"1","type":"caption"}])" "\n\r"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.legend);
         EXPECT_EQ(row.reply, row.expected);
     }
+    EXPECT_EQ(pageReplySize(-1, "DIR", 1, 2, full + "x"), PageReplyMax + 1);
 }
 
 TEST(PageReply, SounderListAnswersInitial)

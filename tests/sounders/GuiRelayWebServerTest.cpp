@@ -46,6 +46,15 @@ TEST(WebServerSender, SendsToThePagePortAndCopiesToTheEdgeAsType8)
     CWebServerSender plain(sender, nullptr, nullptr, 5123);
     plain.sendToWebServer("x");
     EXPECT_EQ(sender.sent().back(), (RecordingSender::Sent{"x", "127.0.0.1", 5123}));
+
+    // A text no datagram can carry goes nowhere, and says so with its size.
+    const std::size_t count = sender.sent().size();
+    web.sendToWebServer(QString(CWebServerSender::MaxDatagram + 1, QLatin1Char('x')));
+    EXPECT_EQ(sender.sent().size(), count);
+    EXPECT_EQ(edge.size(), 1u);
+    EXPECT_TRUE(messages.contains("of 65508 bytes is larger than one datagram")) << messages.messages().join('\n').toStdString();
+    web.sendToWebServer(QString(CWebServerSender::MaxDatagram, QLatin1Char('x')));
+    EXPECT_EQ(sender.sent().size(), count + 1);
 }
 
 // A UDP socket on 127.0.0.1 and a port the system chose.

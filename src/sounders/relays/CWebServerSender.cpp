@@ -1,5 +1,7 @@
 #include "sounders/relays/CWebServerSender.h"
 
+#include "logging/CFxLogTrace.h"
+#include "logging/TraceCategories.h"
 #include "protocol/DatagramSender.h"
 
 #include <QByteArray>
@@ -26,6 +28,17 @@ CWebServerSender::CWebServerSender(IDatagramSender &sender, CRelaySenders::EdgeR
 void CWebServerSender::sendToWebServer(const QString &text)
 {
     const QByteArray bytes = text.toLatin1();
+    // A text longer than one datagram would only fail on the send thread,
+    // counted there and reported with some later send: it is refused here,
+    // with its size, at once.
+    if (bytes.size() > MaxDatagram) {
+        qWarning().noquote() << QStringLiteral("Datagram to the web server of %1 bytes is larger than one datagram; "
+                                               "not sent")
+                                    .arg(bytes.size());
+        return;
+    }
+    if (CFxLogTrace *t = traceFor(TraceHtml))
+        *t << "Datagram sent " << text << traceEnd;
     m_sender.sendDatagram(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                           WebServerHost, m_port);
     if (m_edgeRelay)
