@@ -10,9 +10,12 @@
 #include "pages/survey/CSurveyPages.h"
 
 #include "db/CDBoperations.h"
+#include "db/CGetToken.h"
 #include "messages/MessageSystem.h"
 
 #include "platform/Clock.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -39,6 +42,10 @@ void CHtmlInterfForParam::buildPageService()
     links.description = [this](const char *token) { return QString::fromStdString(m_db.getDescription(token)); };
     links.currentSounderName = [this] { return currentSounderName(); };
     links.drives = [] { return CDriveMap::fromEnvironment(); };
+    links.projectionToken = [](const QString &projection) {
+        if (CGetToken::instance().setToken("NEW_SURVEY_USED_PROJECTION", projection.toStdString()) != 0)
+            qWarning().noquote() << "The token NEW_SURVEY_USED_PROJECTION could not be set to " + projection;
+    };
     m_surveyPages = std::make_unique<CSurveyPages>(std::move(links));
     m_dispatch = std::make_unique<CPageDispatch>(*this, *m_surveyPages, serviceClock());
     m_dispatch->registerHandlers(m_commands);

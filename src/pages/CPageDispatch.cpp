@@ -49,14 +49,10 @@ constexpr int StartFaulty = 36;
 constexpr int LogFaulty = 37;
 constexpr int PingFaulty = 51;
 
+// Record texts and replies are the page's and the operator GUI's 8-bit Latin-1.
 QString latin1(const std::string &text)
 {
     return QString::fromLatin1(text.data(), int(text.size()));
-}
-
-QString textOf(const std::string &text)
-{
-    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -100,11 +96,11 @@ void CPageDispatch::registerHandlers(CCommandQueue &queue)
     queue.setHandler(gui::Rescan, [this](const tagCmdSpec &) { return onRescan(); });
     for (int code : {gui::LineOff, gui::LineOn})
         queue.setHandler(code, [this](const tagCmdSpec &c) {
-            m_page.control().setLineNumber(textOf(c.value));
+            m_page.control().setLineNumber(latin1(c.value));
             return 0;
         });
     queue.setHandler(gui::Projection, [this](const tagCmdSpec &c) {
-        m_survey.setNewSurveyProjection(textOf(c.value));
+        m_survey.setNewSurveyProjection(latin1(c.value));
         refreshMainWindow();
         return 0;
     });
@@ -115,7 +111,7 @@ void CPageDispatch::registerHandlers(CCommandQueue &queue)
         return 0;
     });
     queue.setHandler(gui::AlertAnswer, [](const tagCmdSpec &c) {
-        emit MessageSystem::instance().alertRespons(textOf(c.value).split(QLatin1Char(',')));
+        emit MessageSystem::instance().alertRespons(latin1(c.value).split(QLatin1Char(',')));
         return 0;
     });
     for (int code : {gui::Setting465, gui::Setting466, gui::StaveLogging})
@@ -125,7 +121,7 @@ void CPageDispatch::registerHandlers(CCommandQueue &queue)
     queue.setHandler(gui::WaterColumn, [this](const tagCmdSpec &c) { return onWaterColumn(c); });
     queue.setHandler(gui::RestartHdds, [this](const tagCmdSpec &c) {
         const tagSEchosounderId id = m_page.currentSounder();
-        m_page.supervisor().restartHDDS(textOf(c.value), id.soundertype, id.serialnumber);
+        m_page.supervisor().restartHDDS(latin1(c.value), id.soundertype, id.serialnumber);
         return 0;
     });
     for (int code : {490, 495, 496, 497, 498})
@@ -146,10 +142,16 @@ bool CPageDispatch::selectActiveSounder(const tagCmdSpec &command)
 
 void CPageDispatch::sendPageReply(const tagCmdSpec &command, const QString &elements)
 {
-    const QByteArray list = elements.toLatin1();
+    const QByteArray bytes = elements.toLatin1();
+    const std::string_view list(bytes.constData(), std::size_t(bytes.size()));
+    const std::size_t size = protocol::pageReplySize(command.requestId, command.pageDescriptor, command.sounderType,
+                                                     command.sounderSerial, list);
+    if (size > protocol::PageReplyMax)
+        qWarning().noquote() << QStringLiteral("Page answer for %1 of %2 bytes does not fit one datagram; "
+                                               "a failure element answers instead")
+                                    .arg(latin1(command.pageDescriptor), QString::number(size));
     const QString reply = latin1(protocol::buildPageReply(command.requestId, command.pageDescriptor,
-                                                          command.sounderType, command.sounderSerial,
-                                                          std::string_view(list.constData(), std::size_t(list.size()))));
+                                                          command.sounderType, command.sounderSerial, list));
     m_page.sendToWebServer(reply);
     qDebug().noquote() << "Datagram sent " + reply;
 }
@@ -161,7 +163,7 @@ void CPageDispatch::replyMainWindowPage(const tagCmdSpec &command)
 
 void CPageDispatch::unknownPage(const tagCmdSpec &command)
 {
-    qWarning().noquote() << QStringLiteral("Unknown page descriptor received: %1").arg(textOf(command.pageDescriptor));
+    qWarning().noquote() << QStringLiteral("Unknown page descriptor received: %1").arg(latin1(command.pageDescriptor));
 }
 
 int CPageDispatch::onNewValue(const tagCmdSpec &command)
@@ -264,7 +266,7 @@ int CPageDispatch::onLog(const tagCmdSpec &command)
 int CPageDispatch::onPageValue(const char *name, const tagCmdSpec &command)
 {
     qDebug().noquote() << QStringLiteral("Received %1 command from PageDesc: %2 with the following value: %3")
-                              .arg(QLatin1String(name), textOf(command.pageDescriptor), textOf(command.value));
+                              .arg(QLatin1String(name), latin1(command.pageDescriptor), latin1(command.value));
     return 0;
 }
 
@@ -329,7 +331,7 @@ int CPageDispatch::onPuParameter(const tagCmdSpec &command)
     const tagSESounderStat *r =
         m_page.statusMap().record(tagSEchosounderId{command.sounderType, command.sounderSerial});
     const QString name = r ? QString::fromLatin1(r->name.c_str()) : QString();
-    m_page.fnRelayToPUSide(QStringLiteral("$ORHYX,262,") + name + QString::fromLatin1(item).arg(textOf(command.value)));
+    m_page.fnRelayToPUSide(QStringLiteral("$ORHYX,262,") + name + QString::fromLatin1(item).arg(latin1(command.value)));
     return 0;
 }
 
@@ -360,6 +362,6 @@ int CPageDispatch::onRemoteCollection(const tagCmdSpec &command)
     }
     qInfo().noquote() << QStringLiteral("Remote file collection request %1 (%2) has no collector operation")
                              .arg(command.command)
-                             .arg(textOf(command.value));
+                             .arg(latin1(command.value));
     return 0;
 }

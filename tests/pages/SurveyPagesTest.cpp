@@ -6,6 +6,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/MessageCapture.h"
 
+#include "db/CGetToken.h"
 #include "messages/MessageSystem.h"
 #include "protocol/PageElements.h"
 
@@ -121,12 +122,14 @@ TEST_F(SurveyPages, SurveyNamesFromTheOperator)
         const char *legend;
         std::string typed;
         const char *stored; // nullptr: refused, the current survey stays
+        const char *announced = nullptr; // the name sentence 5 carries, when it is checked
     };
     const std::string longName(200, 'a');
-    for (const Case &c : {Case{"blank", "A+B", "A_B"}, Case{"slash", "a/b\\c", "a_b_c"}, Case{"dots", "..", "__"},
-                          Case{"quote", "x\"y", "x_y"}, Case{"8-bit", "caf\xe9", "caf_"},
-                          Case{"line end", "a\rb", "a_b"}, Case{"over-long", longName, nullptr},
-                          Case{"empty", "", nullptr}, Case{"blanks only", "+++", nullptr}}) {
+    for (const Case &c : {Case{"blank", "A+B", "A_B", "A B"}, Case{"slash", "a/b\\c", "a_b_c"},
+                          Case{"dots", "..", "__"}, Case{"quote", "x\"y", "x_y"},
+                          Case{"8-bit", "caf\xe9", "caf_", "caf\xe9"}, Case{"line end", "a\rb", "a_b", "ab"},
+                          Case{"over-long", longName, nullptr}, Case{"empty", "", nullptr},
+                          Case{"blanks only", "+++", nullptr}}) {
         SCOPED_TRACE(c.legend);
         m_sender.clear();
         m_web.clear();
@@ -134,6 +137,9 @@ TEST_F(SurveyPages, SurveyNamesFromTheOperator)
         run("NEWVAL", "SURVEY", "[SURVEY_NEW_SURVEY_NAME=" + c.typed + "&SURVEY_START_NEW_SURVEY=]");
         EXPECT_EQ(stored("XJ1810_5/CurrentSurvey").toStdString(), c.stored ? c.stored : before);
         EXPECT_EQ(sentence5().size(), c.stored ? 1u : 0u);
+        if (c.announced) {
+            EXPECT_EQ(sentence5(), std::vector<std::string>{"$ORHYX,5,1810_5:" + std::string(c.announced) + "\n\r"});
+        }
         for (const std::string &s : sentence5()) {
             // One sentence, one line end: nothing the operator types ends it early.
             EXPECT_EQ(s.find('\r'), s.size() - 1);
@@ -188,6 +194,22 @@ TEST_F(SurveyPages, TemplateTokensAreAnsweredInOneReply)
     const std::string last = replies()[0].substr(replies()[0].rfind("SURVEY_TEMPLATE_NAME"));
     EXPECT_EQ(protocol::readElementWithValue(last, "SURVEY_TEMPLATE_SHIP_NAME").value, "Boat");
     EXPECT_EQ(protocol::readElementWithValue(last, "SURVEY_TEMPLATE_APPEND_SHIP_NAME").value, "1");
+}
+
+TEST_F(SurveyPages, EightBitPageTextIsKeptAsLatin1)
+{
+    // The byte 0xF8 is "ø" in the page's Latin-1: stored as that character
+    // and shown back as the same byte.
+    run("NEWVAL", "EDIT_SURVEY_TEMPLATE", "[SURVEY_TEMPLATE_SHIP_NAME=Bj\xF8rn]");
+    EXPECT_EQ(stored("Common/VesselName"), QString::fromUtf8("Bj\xC3\xB8rn"));
+    ASSERT_EQ(replies().size(), 1u);
+    EXPECT_EQ(protocol::readElementWithValue(replies()[0], "SURVEY_TEMPLATE_SHIP_NAME").value, "Bj\xF8rn");
+
+    // A later request shows the stored name the same way.
+    m_web.clear();
+    run("REQUEST", "EDIT_SURVEY_TEMPLATE", "");
+    ASSERT_FALSE(replies().empty());
+    EXPECT_EQ(protocol::readElementWithValue(replies()[0], "SURVEY_TEMPLATE_SHIP_NAME").value, "Bj\xF8rn");
 }
 
 TEST_F(SurveyPages, BatchesStopAtAnotherPage)
@@ -273,6 +295,74 @@ TEST_F(SurveyPages, ProjectionDefinedOnOkOnly)
     QFile mine(projections + "/Mine.projsetup");
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mine.readAll().contains("+proj=merc"));
+}
+
+TEST_F(SurveyPages, EveryAnswerFitsOneDatagram)
+{
+    // 110 template tokens, each answered with the template page: the pages of
+    // the whole batch would make a sentence of some 100 kB.
+    std::string items = "[";
+    for (int i = 0; i < 110; ++i)
+        items += "SURVEY_TEMPLATE_APPEND_SHIP_NAME=1&";
+    run("NEWVAL", "EDIT_SURVEY_TEMPLATE", items + "]");
+    ASSERT_EQ(replies().size(), 1u);
+    EXPECT_LE(replies()[0].size(), protocol::PageReplyMax);
+    EXPECT_EQ(occurrences(replies()[0], "\"SURVEY_TEMPLATE_NAME\""), 1) << "the page as the last token left it";
+    EXPECT_EQ(protocol::readElementWithValue(replies()[0], "SURVEY_TEMPLATE_APPEND_SHIP_NAME").value, "1");
+    EXPECT_EQ(stored("Common/AppendName"), "true");
+
+    // A folder whose listing alone is larger than a datagram: the short
+    // failure element answers in its place.
+    const std::string longName(240, 'n');
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(QDir().mkpath(drive("c/big/") + QString::number(1000 + i) + QString::fromStdString(longName)));
+    m_web.clear();
+    CMessageCapture messages;
+    run("NEWVAL", "SURVEY_SELECT_DIR", "[DIR_SELECT_USE_DIRECTORY=C:/big]");
+    ASSERT_EQ(replies().size(), 1u);
+    const std::string reply = replies()[0];
+    EXPECT_LE(reply.size(), protocol::PageReplyMax);
+    EXPECT_EQ(reply.rfind("$ORHYX,401,SOCKET_DESCRIPTOR=-1,PAGE_DESCRIPTOR=SURVEY_SELECT_DIR,", 0), 0u);
+    EXPECT_TRUE(protocol::readElement(reply, "PAGE_REPLY_TOO_LARGE").found) << reply;
+    EXPECT_EQ(reply.substr(reply.size() - 4), "}]\n\r");
+    EXPECT_TRUE(messages.contains("does not fit one datagram")) << messages.messages().join('\n').toStdString();
+}
+
+TEST_F(SurveyPages, OperatorGuiProjectionIsTheNewSurveysProjection)
+{
+    const QString projections = QFileInfo(CSurveyData::defaultFilePath()).absolutePath() + "/proj4";
+    ASSERT_TRUE(QDir().mkpath(projections));
+    QFile setup(projections + "/UTM33N.projsetup");
+    ASSERT_TRUE(setup.open(QIODevice::WriteOnly));
+    setup.write("<HYX_Projection>\r\nEPSG:4326\r\n+proj=utm +zone=33 +north +approx +units=cm +ellps=WGS84\r\n");
+    setup.close();
+    ASSERT_TRUE(m_page->statusMap().selectActiveSounder(1810, 5));
+
+    // Command 461 with the operator GUI's end mark.
+    ASSERT_EQ(m_page->decodeDatagram("$ORHYX,450,default,461,XJ1810_5,UTM33N*\n\r", 0), 0);
+    EXPECT_EQ(m_page->onProcessCmd(), 0);
+    EXPECT_EQ(stored("XJ1810_5/Projection"), "UTM33N");
+    EXPECT_EQ(CGetToken::instance().getTokValueStr("NEW_SURVEY_USED_PROJECTION"), "UTM33N");
+
+    // The survey started next is set up in that projection.
+    run("NEWVAL", "SURVEY", "[SURVEY_NEW_SURVEY_NAME=L33&SURVEY_START_NEW_SURVEY=]");
+    QFile installed(drive("c/hyxdata/grids/L33/hyx_projv6.txt"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(installed.readAll().contains("+zone=33 +north"));
+
+    // A name that leaves the projection directory is refused, from the
+    // operator GUI and from the survey page alike.
+    {
+        CMessageCapture messages;
+        ASSERT_EQ(m_page->decodeDatagram("$ORHYX,450,default,461,XJ1810_5,../../x", 0), 0);
+        EXPECT_EQ(m_page->onProcessCmd(), 0);
+        run("NEWVAL", "SURVEY", "[SURVEY_NEW_SURVEY_EXISTING_TEMPLATES=../y]");
+        EXPECT_TRUE(messages.contains("Projection name refused"));
+    }
+    EXPECT_EQ(stored("XJ1810_5/Projection"), "UTM33N");
+    EXPECT_EQ(CGetToken::instance().getTokValueStr("NEW_SURVEY_USED_PROJECTION"), "UTM33N");
+    // The token cache outlives the case.
+    CGetToken::instance().setToken("NEW_SURVEY_USED_PROJECTION", std::string("UTM32N"));
 }
 
 TEST_F(SurveyPages, DirectoryBrowsingStaysOnTheMappedDrives)

@@ -3,19 +3,23 @@
 #include "pages/CommandQueue.h"
 #include "pages/survey/SurveyDriveCheck.h"
 #include "pages/survey/SurveyPageElements.h"
+#include "protocol/PageElements.h"
 #include "survey/CSurveyData.h"
 #include "survey/SurveyNames.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
+// Page text is 8-bit Latin-1 from the request to the reply: a name typed
+// with "ø" is stored, announced and shown with it.
 QString textOf(const std::string &text)
 {
-    return QString::fromStdString(text);
+    return QString::fromLatin1(text.data(), int(text.size()));
 }
 
 // The leading-digits conversion of a page value: "12abc" is 12, "abc" 0.
@@ -57,6 +61,34 @@ QString CSurveyPages::surveyNameRefusal(const QString &name)
     if (!trimmed.isEmpty() && trimmed.size() <= SurveyNameMax)
         return QString();
     return QStringLiteral("Survey name refused: empty or longer than %1 characters").arg(SurveyNameMax);
+}
+
+QString CSurveyPages::projectionNameRefusal(const QString &name)
+{
+    const bool path = name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String("..")) || withoutControls(name) != name;
+    if (!name.trimmed().isEmpty() && !path)
+        return QString();
+    return QStringLiteral("Projection name refused: empty, or not a plain file name: %1").arg(name);
+}
+
+void CSurveyPages::setNewSurveyProjection(const QString &projection)
+{
+    const QString refusal = projectionNameRefusal(projection);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << refusal;
+        return;
+    }
+    // A new survey takes its projection from the current sounder's group when
+    // it is started; without a current sounder there is no group to set.
+    if (!m_links.currentSounderName().isEmpty()) {
+        loadCurrentGroup();
+        m_links.survey->setProjection(projection);
+    } else {
+        qWarning().noquote() << "Projection for new surveys: no current echo sounder, only the token is set";
+    }
+    if (m_links.projectionToken)
+        m_links.projectionToken(projection);
 }
 
 QString CSurveyPages::surveyDefinedSentence(int soundertype, int serialnumber, const QString &name)
@@ -111,14 +143,36 @@ void CSurveyPages::NewvalSelectDirPage(const tagCmdSpec &command)
 
 void CSurveyPages::runBatch(const tagCmdSpec &first, TokenHandler handler)
 {
+    // Each token adds its page text, so a long batch repeats the page once per
+    // token. Once they would no longer fit one datagram, the page as the last
+    // token left it answers alone: it already shows what every token changed.
+    const std::size_t room = protocol::PageReplyMax
+        - std::min(protocol::PageReplyMax, protocol::pageReplySize(first.requestId, first.pageDescriptor,
+                                                                   first.sounderType, first.sounderSerial, {}));
     QString body = (this->*handler)(first);
+    QString latest = body;
+    bool tooLong = false;
     // Records of another page would be read with this page's tokens and lost:
     // they stay in the queue for their own handler.
     CCommandQueue &queue = *m_links.queue;
     for (const tagCmdSpec *next = queue.front(); next && next->requestId == first.requestId
          && next->command == first.command && next->pageDescriptor == first.pageDescriptor;
-         next = queue.front())
-        body += (this->*handler)(*queue.takeFront());
+         next = queue.front()) {
+        const QString text = (this->*handler)(*queue.takeFront());
+        if (text.isEmpty())
+            continue;
+        latest = text;
+        tooLong = tooLong || std::size_t(body.size()) + std::size_t(text.size()) > room;
+        if (tooLong)
+            body.clear();
+        else
+            body += text;
+    }
+    if (tooLong) {
+        qInfo().noquote() << QStringLiteral("Page %1: the pages of a long batch exceed one datagram; the last one answers")
+                                 .arg(textOf(first.pageDescriptor));
+        body = latest;
+    }
     m_links.reply(first, body);
 }
 
@@ -130,7 +184,11 @@ QString CSurveyPages::newSurveyToken(const tagCmdSpec &command)
         return buildSurveyPage();
     }
     if (command.token == "SURVEY_NEW_SURVEY_EXISTING_TEMPLATES") {
-        m_links.survey->setProjection(value);
+        const QString refusal = projectionNameRefusal(value);
+        if (refusal.isEmpty())
+            m_links.survey->setProjection(value);
+        else
+            qWarning().noquote() << refusal;
         return QString();
     }
     if (command.token == "SURVEY_NEW_SURVEY_NAME") {

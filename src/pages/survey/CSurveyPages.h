@@ -26,6 +26,8 @@ struct tagSurveyPageLinks
     // The current echo sounder's name, the group of its survey settings.
     std::function<QString()> currentSounderName;
     std::function<CDriveMap()> drives;
+    // The suite's record of the projection new surveys use, for its other processes.
+    std::function<void(const QString &projection)> projectionToken;
 };
 
 // The survey pages: starting or continuing a survey, the survey template,
@@ -46,16 +48,18 @@ public:
     void RequestNewSurvey(const tagCmdSpec &command) override;
     void RequestSurveyTemplate(const tagCmdSpec &command) override;
     void OKSurveyTemplate(const tagCmdSpec &command) override;
-    void setNewSurveyProjection(const QString &projection) override { m_newSurveyProjection = projection; }
+    void setNewSurveyProjection(const QString &projection) override;
 
     QString buildSurveyPage();
     QString buildSurveyTemplatePage();
     const QString &newSurveyName() const { return m_newSurveyName; }
-    const QString &newSurveyProjection() const { return m_newSurveyProjection; }
     CSurveyBrowseDirectory &browseDirectory() { return m_browse; }
 
     // Why a survey name cannot be used (blank, or too long), empty when it can.
     static QString surveyNameRefusal(const QString &name);
+    // Why a projection name cannot be used, empty when it can: it names a
+    // set-up file inside the projection directory, never a path.
+    static QString projectionNameRefusal(const QString &name);
     // Sentence 5: "$ORHYX,5,<type>_<serial>:<name>" and the line end; control
     // characters of the name are left out.
     static QString surveyDefinedSentence(int soundertype, int serialnumber, const QString &name);
@@ -80,5 +84,4 @@ private:
     bool m_loaded = false;
     QString m_newSurveyName;
     QString m_newSurveyComment;
-    QString m_newSurveyProjection;
 };

@@ -11,16 +11,17 @@ namespace surveypage {
 
 namespace {
 
+// Elements carry 8-bit Latin-1 text, as the page reply that frames them.
 std::string field(const QString &text)
 {
     QString clean = text;
     clean.remove(QLatin1Char('"'));
-    return clean.toStdString();
+    return clean.toLatin1().toStdString();
 }
 
 QString fromStd(const std::string &text)
 {
-    return QString::fromStdString(text);
+    return QString::fromLatin1(text.data(), int(text.size()));
 }
 
 QString caption(const QString &id, const QString &label)
