@@ -1,6 +1,7 @@
 // The page interface's sounder control operations: the coordinator hands each
 // to the control object and runs the timer commands it queues.
 #include "pages/CHtmlInterfForParam.h"
+#include "pages/PageReply.h"
 
 #include "db/CGetToken.h"
 #include "platform/Clock.h"
@@ -65,11 +66,7 @@ void CHtmlInterfForParam::buildControl(IDatagramSender &sender)
 
 void CHtmlInterfForParam::sendPageResponse(const QString &elementList)
 {
-    const QByteArray elements = elementList.toLatin1();
-    const std::string reply = protocol::buildPageReply(
-        m_currentCommand.requestId, m_currentCommand.pageDescriptor, m_currentCommand.sounderType,
-        m_currentCommand.sounderSerial, std::string_view(elements.constData(), std::size_t(elements.size())));
-    const QString text = QString::fromLatin1(reply.data(), int(reply.size()));
+    const QString text = pageReplyText(m_currentCommand, elementList);
     sendToWebServer(text);
     qDebug().noquote() << "Datagram sent " + text;
 }

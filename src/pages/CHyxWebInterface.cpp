@@ -152,7 +152,7 @@ void CHyxWebInterface::handlePost(const QString &id, const QByteArray &datagram)
     // Only a POST that named a survey announces one: without a name the CCU
     // would be told of a survey called "".
     if (named && !m_lastSurveyName.isEmpty())
-        send(CSurveyPages::surveyDefinedSentence(m_soundertype, m_serialnumber, m_lastSurveyName).toUtf8(),
+        send(CSurveyPages::surveyDefinedSentence(m_soundertype, m_serialnumber, m_lastSurveyName).toLatin1(),
              OwnInputPort);
 }
 

@@ -2,6 +2,7 @@
 
 #include "pages/CHtmlInterfForParam.h"
 #include "pages/CommandQueue.h"
+#include "pages/PageReply.h"
 #include "pages/ISurveyPageOperations.h"
 
 #include "messages/MessageSystem.h"
@@ -142,16 +143,7 @@ bool CPageDispatch::selectActiveSounder(const tagCmdSpec &command)
 
 void CPageDispatch::sendPageReply(const tagCmdSpec &command, const QString &elements)
 {
-    const QByteArray bytes = elements.toLatin1();
-    const std::string_view list(bytes.constData(), std::size_t(bytes.size()));
-    const std::size_t size = protocol::pageReplySize(command.requestId, command.pageDescriptor, command.sounderType,
-                                                     command.sounderSerial, list);
-    if (size > protocol::PageReplyMax)
-        qWarning().noquote() << QStringLiteral("Page answer for %1 of %2 bytes does not fit one datagram; "
-                                               "a failure element answers instead")
-                                    .arg(latin1(command.pageDescriptor), QString::number(size));
-    const QString reply = latin1(protocol::buildPageReply(command.requestId, command.pageDescriptor,
-                                                          command.sounderType, command.sounderSerial, list));
+    const QString reply = pageReplyText(command, elements);
     m_page.sendToWebServer(reply);
     qDebug().noquote() << "Datagram sent " + reply;
 }
