@@ -6,9 +6,7 @@
 #include "db/CGetToken.h"
 #include "messages/MessageNumbers.h"
 #include "platform/SettingsIniFormat.h"
-#include "protocol/AlertSentences.h"
 #include "protocol/ControlSentences.h"
-#include "protocol/GuiCommandSentence.h"
 #include "protocol/HubSentences.h"
 #include "sounders/model/ModelTable.h"
 #include "sounders/status/StatusSentence.h"
@@ -17,18 +15,9 @@
 
 namespace {
 
-constexpr int AnotherVessel = 1;
-constexpr int UnknownSounder = 11;
-
 QString latin1(std::string_view text)
 {
     return QString::fromLatin1(text.data(), int(text.size()));
-}
-
-const std::string &field(const std::vector<std::string> &fields, std::size_t index)
-{
-    static const std::string none;
-    return index < fields.size() ? fields[index] : none;
 }
 
 } // namespace
@@ -66,21 +55,6 @@ int CGuiCommandDecoder::startTypeOf(std::string typeText)
     return protocol::leadingNumber(typeText);
 }
 
-std::optional<CGuiCommandDecoder::tagNamed> CGuiCommandDecoder::namedSounder(const std::vector<std::string> &fields,
-                                                                             bool startType) const
-{
-    if (fields.size() < 5)
-        return std::nullopt;
-    const std::optional<protocol::tagSounderNameParts> parts = protocol::sounderNameParts(fields[4]);
-    if (!parts)
-        return std::nullopt;
-    tagNamed named;
-    named.id.soundertype = startType ? startTypeOf(parts->typeText) : protocol::leadingNumber(parts->typeText);
-    named.id.serialnumber = protocol::leadingNumber(parts->serialText);
-    named.key = m_page.statusMap().findSounderIndex(named.id.soundertype, named.id.serialnumber);
-    return named;
-}
-
 void CGuiCommandDecoder::relay(std::string_view datagram)
 {
     m_page.fnRelayToPUSide(latin1(datagram));
@@ -89,57 +63,46 @@ void CGuiCommandDecoder::relay(std::string_view datagram)
 int CGuiCommandDecoder::decode(std::string_view datagram)
 {
     const QString vesselId = m_page.relays().vesselId();
-    const std::vector<std::string> fields = protocol::guiCommandFields(datagram, vesselId.toStdString());
-    if (latin1(field(fields, 2)) != vesselId)
-        return AnotherVessel;
+    const QByteArray vesselBytes = vesselId.toLatin1();
+    const protocol::tagGuiCommand command =
+        protocol::decodeGuiCommand(datagram, std::string_view(vesselBytes.constData(), std::size_t(vesselBytes.size())));
+    if (command.error != 0)
+        return command.error;
 
-    const int command = protocol::leadingNumber(field(fields, 3));
     const tagSEchosounderId active = m_page.currentSounder();
-    tagCmdSpec record(active.soundertype, active.serialnumber, -1, ExternalGui, command, std::string(), std::string());
-    bool queued = true;
+    tagCmdSpec record(active.soundertype, active.serialnumber, -1, ExternalGui, command.command, std::string(),
+                      std::string());
+    const auto takeNamed = [&record, &command] {
+        if (command.sounder) {
+            record.sounderType = command.sounder->soundertype;
+            record.sounderSerial = command.sounder->serialnumber;
+        }
+    };
 
-    switch (command) {
+    switch (command.command) {
     case 451:
     case 462:
-        onActivate(datagram, fields, record);
+        onActivate(datagram, command, record);
         break;
     case 452:
-        onStart(fields, record);
+        onStart(command, record);
         break;
     case 453:
     case 454:
     case 469:
-    case 481: {
-        const std::optional<tagNamed> named = namedSounder(fields);
-        if (!named || named->key < 0)
-            return UnknownSounder;
-        record.sounderType = named->id.soundertype;
-        record.sounderSerial = named->id.serialnumber;
-        if (command == 481)
-            record = tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui, command, std::string(),
-                                field(fields, 5));
+    case 481:
+        // The record names a sounder (the decoder refused it otherwise); the map must hold it.
+        if (m_page.statusMap().findSounderIndex(command.sounder->soundertype, command.sounder->serialnumber) < 0)
+            return protocol::guicmd::UnknownSounder;
+        takeNamed();
         break;
-    }
     case 457: case 458: case 461: case 464: case 465:
     case 466: case 467: case 468: case 480: case 491:
-        if (fields.size() >= 5) {
-            if (const std::optional<tagNamed> named = namedSounder(fields)) {
-                record.sounderType = named->id.soundertype;
-                record.sounderSerial = named->id.serialnumber;
-            }
-            record = tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui, command, std::string(),
-                                protocol::guiCommandValue(field(fields, 5)));
-        }
-        break;
-    case protocol::kAlertAnswerCommand:
-        if (const std::optional<protocol::tagAlertAnswerSentence> answer =
-                protocol::decodeAlertAnswerSentence(datagram))
-            record = tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui, command, std::string(),
-                                answer->value);
+    case 1453:
+        takeNamed();
         break;
     case 474: case 475: case 476: case 482: case 1472: case 1473:
         relay(datagram);
-        queued = false;
         break;
     case 483: {
         const std::string list = selectableSounders().toStdString();
@@ -148,90 +111,66 @@ int CGuiCommandDecoder::decode(std::string_view datagram)
                                                        m_page.statusMap().records());
         if (!notice.empty())
             m_page.sendQaMainappRT(latin1(notice));
-        queued = false;
         break;
     }
     case 484:
-        onRemove(fields);
-        queued = false;
+        onRemove(command);
         break;
     case 487:
-        CGetToken::instance().setToken("LOG_PARTITIONED",
-                                       datagram.size() > 15 && datagram.substr(15).find("ON") != std::string_view::npos
-                                           ? 1
-                                           : 0);
-        queued = false;
-        break;
-    case 489:
-        record = tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui, command, std::string(),
-                            field(fields, 4));
-        break;
-    case 496:
-        if (fields.size() < 5)
-            queued = false;
-        else
-            record = tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui, command, std::string(),
-                                field(fields, 4));
-        break;
-    case 1453:
-        if (const std::optional<tagNamed> named = namedSounder(fields)) {
-            record.sounderType = named->id.soundertype;
-            record.sounderSerial = named->id.serialnumber;
-        }
+        CGetToken::instance().setToken("LOG_PARTITIONED", command.partitionedOn ? 1 : 0);
         break;
     default:
         break;
     }
-    if (queued)
-        m_page.commandQueue().append(record);
+    if (command.queued)
+        m_page.commandQueue().append(tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui,
+                                                command.command, std::string(), command.value));
     return 0;
 }
 
-void CGuiCommandDecoder::onActivate(std::string_view datagram, const std::vector<std::string> &fields,
+void CGuiCommandDecoder::onActivate(std::string_view datagram, const protocol::tagGuiCommand &command,
                                     tagCmdSpec &record)
 {
-    const std::optional<tagNamed> named = namedSounder(fields);
-    if (!named)
+    if (!command.sounder)
         return;
-    record.sounderType = named->id.soundertype;
-    record.sounderSerial = named->id.serialnumber;
-    if (named->key < 0)
+    record.sounderType = command.sounder->soundertype;
+    record.sounderSerial = command.sounder->serialnumber;
+    if (m_page.statusMap().findSounderIndex(record.sounderType, record.sounderSerial) < 0)
         return;
     QSettings gui(m_page.guiIniPath(), platform::checkedIniFormat());
-    gui.setValue(QStringLiteral("RUNTIME/ActiveSounder"), latin1(fields[4]));
+    gui.setValue(QStringLiteral("RUNTIME/ActiveSounder"), latin1(*command.sounderName));
     gui.sync();
     relay(datagram);
 }
 
-void CGuiCommandDecoder::onStart(const std::vector<std::string> &fields, tagCmdSpec &record)
+void CGuiCommandDecoder::onStart(const protocol::tagGuiCommand &command, tagCmdSpec &record)
 {
-    const std::optional<tagNamed> named = namedSounder(fields, true);
-    if (!named)
+    if (!command.sounder)
         return;
-    const tagSEchosounderId id = named->id;
+    const std::string &name = *command.sounderName;
+    const std::string flag = command.parameter.value_or(std::string());
+    const tagSEchosounderId id{startTypeOf(command.sounder->typeText), command.sounder->serialnumber};
     record.sounderType = id.soundertype;
     record.sounderSerial = id.serialnumber;
-    tagSESounderStat *r = m_page.statusMap().record(named->key);
+    tagSESounderStat *r = m_page.statusMap().record(m_page.statusMap().findSounderIndex(id.soundertype, id.serialnumber));
     if (r)
-        r->logging_only_mode = protocol::leadingNumber(field(fields, 5)) != 0;
-    relay("$ORHYX,456," + fields[4] + ",");
+        r->logging_only_mode = protocol::leadingNumber(flag) != 0;
+    relay("$ORHYX,456," + name + ",");
     if (r && r->logging_only_mode) {
         // No processing unit starts the sounder: the executive tells itself.
-        if (!fields[4].empty())
-            m_page.sendDatagramToHost(latin1(protocol::sounderStartedSentence(fields[4])), OwnInputPort);
+        if (!name.empty())
+            m_page.sendDatagramToHost(latin1(protocol::sounderStartedSentence(name)), OwnInputPort);
     } else {
-        // namedSounder parsed the name already.
-        const std::string typeText = treatedTypeText(protocol::sounderNameParts(fields[4])->typeText);
-        relay("$ORHYX,13,XJ" + typeText + "_" + std::to_string(id.serialnumber) + "," + field(fields, 5) + "\n\r");
+        relay("$ORHYX,13,XJ" + treatedTypeText(command.sounder->typeText) + "_" + std::to_string(id.serialnumber) + ","
+              + flag + "\n\r");
     }
 }
 
-void CGuiCommandDecoder::onRemove(const std::vector<std::string> &fields)
+void CGuiCommandDecoder::onRemove(const protocol::tagGuiCommand &command)
 {
-    const std::optional<protocol::tagSounderNameParts> parts = protocol::sounderNameParts(field(fields, 4));
-    if (!parts)
+    if (!command.sounder)
         return;
-    const tagSEchosounderId id{protocol::leadingNumber(parts->typeText), protocol::leadingNumber(parts->serialText)};
+    const tagSEchosounderId id{command.sounder->soundertype, command.sounder->serialnumber};
     if (id.soundertype == 0 || id.serialnumber == 0)
         return;
     const bool removed = m_page.db().deleteSounderInstance(id.soundertype, id.serialnumber) == 0;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "protocol/CommandSpec.h"
+#include "protocol/GuiCommandRecord.h"
 #include "sounders/status/SounderStatus.h"
 
 #include <QString>
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class CHtmlInterfForParam;
 
@@ -40,16 +39,9 @@ public:
     static int startTypeOf(std::string typeText);
 
 private:
-    struct tagNamed
-    {
-        tagSEchosounderId id;
-        int key = -1; // in the status map, -1 when not there
-    };
-    std::optional<tagNamed> namedSounder(const std::vector<std::string> &fields, bool startType = false) const;
-
-    void onActivate(std::string_view datagram, const std::vector<std::string> &fields, tagCmdSpec &record);
-    void onStart(const std::vector<std::string> &fields, tagCmdSpec &record);
-    void onRemove(const std::vector<std::string> &fields);
+    void onActivate(std::string_view datagram, const protocol::tagGuiCommand &command, tagCmdSpec &record);
+    void onStart(const protocol::tagGuiCommand &command, tagCmdSpec &record);
+    void onRemove(const protocol::tagGuiCommand &command);
     void relay(std::string_view datagram);
 
     CHtmlInterfForParam &m_page;
