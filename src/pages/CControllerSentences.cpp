@@ -2,7 +2,6 @@
 
 #include "pages/CHtmlInterfForParam.h"
 
-#include "protocol/GuiCommandSentence.h"
 #include "survey/CSurveyData.h"
 
 namespace {
@@ -10,9 +9,9 @@ namespace {
 // The record a controller sentence leaves as the current command.
 constexpr int ControllerPingCommand = 453;
 
-std::string_view bytesOf(const QByteArray &datagram)
+protocol::tagControllerSentence decoded(const QByteArray &datagram)
 {
-    return std::string_view(datagram.constData(), std::size_t(datagram.size()));
+    return protocol::decodeControllerSentence(std::string_view(datagram.constData(), std::size_t(datagram.size())));
 }
 
 } // namespace
@@ -22,13 +21,12 @@ CControllerSentences::CControllerSentences(CHtmlInterfForParam &page)
 {
 }
 
-bool CControllerSentences::takeSounder(const QByteArray &datagram)
+bool CControllerSentences::takeSounder(const protocol::tagControllerSentence &sentence)
 {
-    const std::optional<int> type = protocol::controllerSounderType(bytesOf(datagram));
-    if (!type)
+    if (!sentence.sounderType)
         return false;
     CSounderStatusMap &map = m_page.statusMap();
-    const int key = map.findTypeIndex(*type);
+    const int key = map.findTypeIndex(*sentence.sounderType);
     const tagSESounderStat *r = map.record(key);
     if (!r)
         return false;
@@ -47,37 +45,50 @@ void CControllerSentences::finish(const QString &page)
 
 void CControllerSentences::onR00(const QByteArray &datagram)
 {
-    if (!takeSounder(datagram))
+    if (!takeSounder(decoded(datagram)))
         return;
     finish(m_page.control().onPing(true, true, false));
 }
 
 void CControllerSentences::onR10(const QByteArray &datagram)
 {
-    if (!takeSounder(datagram))
+    if (!takeSounder(decoded(datagram)))
         return;
     m_page.control().onLog(true, false);
     finish(m_page.control().onPing(true, false, true));
 }
 
+void CControllerSentences::storeVesselName(const std::string &name)
+{
+    // The store may never have been loaded, or loaded before another writer
+    // (the JSON settings, a survey page) changed the group: saving the object
+    // as it stands would write a nameless group or undo that change. Without
+    // a current sounder there is no group to save; the vessel name is written
+    // through by itself.
+    CSurveyData &survey = m_page.survey();
+    const QString group = m_page.currentSounderName();
+    if (!group.isEmpty())
+        survey.loadSounderSettings(group);
+    survey.setVesselName(QString::fromLatin1(name.c_str()));
+    if (!group.isEmpty())
+        survey.save();
+}
+
 void CControllerSentences::onR12(const QByteArray &datagram)
 {
-    const std::string line = protocol::controllerLineNumber(bytesOf(datagram));
+    const protocol::tagControllerSentence sentence = decoded(datagram);
     // The vessel name is taken whether or not the sounder is known.
-    if (const std::optional<std::string> vessel = protocol::controllerVesselName(bytesOf(datagram))) {
-        CSurveyData &survey = m_page.survey();
-        survey.setVesselName(QString::fromLatin1(vessel->c_str()));
-        survey.save();
-    }
-    if (!takeSounder(datagram))
+    if (sentence.vesselName)
+        storeVesselName(*sentence.vesselName);
+    if (!takeSounder(sentence))
         return;
-    m_page.control().setLineNumber(QString::fromLatin1(line.c_str()));
+    m_page.control().setLineNumber(QString::fromLatin1(sentence.lineNumber.c_str()));
     finish(m_page.control().onLog(false, true));
 }
 
 void CControllerSentences::onR14(const QByteArray &datagram)
 {
-    if (!takeSounder(datagram))
+    if (!takeSounder(decoded(datagram)))
         return;
     m_page.control().stopLineCounter();
     m_page.control().fnIncrLineCnt();
@@ -86,8 +97,8 @@ void CControllerSentences::onR14(const QByteArray &datagram)
 
 void CControllerSentences::onR20(const QByteArray &datagram)
 {
-    const std::optional<int> type = protocol::controllerSounderType(bytesOf(datagram));
-    if (!type || m_page.statusMap().findTypeIndex(*type) < 0)
+    const protocol::tagControllerSentence sentence = decoded(datagram);
+    if (!sentence.sounderType || m_page.statusMap().findTypeIndex(*sentence.sounderType) < 0)
         return;
     m_page.sendDatagramToHost(QString::fromLatin1(datagram), CommunicationPort);
 }

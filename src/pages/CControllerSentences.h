@@ -1,9 +1,12 @@
 #pragma once
 
+#include "protocol/ControllerRecord.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 class CHtmlInterfForParam;
 
@@ -29,7 +32,10 @@ public:
 
 private:
     // The XJX sounder made active and the current command; false without one.
-    bool takeSounder(const QByteArray &datagram);
+    bool takeSounder(const protocol::tagControllerSentence &sentence);
+    // The vessel name of R12's comment stored with the current sounder's
+    // group as the file has it.
+    void storeVesselName(const std::string &name);
     void finish(const QString &page);
 
     CHtmlInterfForParam &m_page;

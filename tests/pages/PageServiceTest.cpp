@@ -525,3 +525,56 @@ TEST_F(PageService, ControllerSentences)
 }
 
 } // namespace
+
+namespace {
+
+// The keys of one group of SurveyInfo.ini as the file has them.
+QStringList groupKeys(const QString &group)
+{
+    QSettings file(CSurveyData::defaultFilePath(), QSettings::IniFormat);
+    file.beginGroup(group);
+    return file.childKeys();
+}
+
+TEST_F(PageService, VesselNameOfTheControllerKeepsTheStoresGroups)
+{
+    addSounder(1810, 5);
+    const QString survey = CSurveyData::defaultFilePath();
+
+    // No current sounder and a store never loaded: the vessel name is
+    // stored, and no nameless group appears beside the sounders' groups.
+    m_page->onControllerR12("$PXR12,XJX=3020,COM=PAR1 :Alpha;PAR2 :Beta;*");
+    EXPECT_EQ(QSettings(survey, QSettings::IniFormat).value("Common/VesselName").toString().toStdString(),
+              "Alpha_Beta");
+    EXPECT_TRUE(groupKeys(QString()).isEmpty()) << groupKeys(QString()).join(',').toStdString();
+
+    // A change of another writer (the JSON settings) to the current
+    // sounder's group after the page's store was loaded survives the next R12.
+    m_page->onControllerR10("$PXR10,XJX=1810,");
+    ASSERT_EQ(m_page->currentSounderName().toStdString(), "XJ1810_5");
+    m_page->onControllerR12("$PXR12,XJX=1810,PLL=3,COM=PAR1 :Alpha;*");
+    {
+        CSurveyData json;
+        json.loadSounderSettings(QStringLiteral("XJ1810_5"));
+        json.setComment(QStringLiteral("from the JSON settings"));
+        json.save();
+    }
+    m_page->onControllerR12("$PXR12,XJX=1810,PLL=4,COM=PAR2 :Gamma;*");
+    const QSettings file(survey, QSettings::IniFormat);
+    EXPECT_EQ(file.value("Common/VesselName").toString().toStdString(), "Gamma");
+    EXPECT_EQ(file.value("XJ1810_5/Comment").toString().toStdString(), "from the JSON settings");
+    EXPECT_TRUE(groupKeys(QString()).isEmpty()) << groupKeys(QString()).join(',').toStdString();
+}
+
+TEST_F(PageService, ABarePingReachesAVesselOfAnEightBitId)
+{
+    addSounder(1810, 5);
+    m_page->relays().setVesselId(QString::fromLatin1("Bj\xF8rn"));
+    EXPECT_EQ(decode("$ORHYX,450,1453,XJ1810_5"), 0);
+    ASSERT_EQ(m_page->commandQueue().size(), 1u);
+    EXPECT_EQ(m_page->commandQueue().front()->command, 1453);
+    EXPECT_EQ(decode("$ORHYX,450,Bj\xF8rn,450"), 0);
+    EXPECT_EQ(decode("$ORHYX,450,default,450"), 1);
+}
+
+} // namespace
