@@ -218,6 +218,9 @@ def main():
     gui = [v for v in from_tests(*page_tests)
            if b"450," in v or b"XJX" in v or b"COM" in v or b"PLL" in v or b"_" in v]
     write("fuzz_gui_commands", gui)
+    records = [v for v in from_tests(protocol + "GuiCommandRecordTest.cpp", "tests/pages/PageServiceTest.cpp")
+               if b"450," in v or b"XJX" in v or v.startswith(b"$PXR")]
+    write("fuzz_gui_records", records)
 
     json = [v for v in from_tests("tests/db/Token*Test.cpp", sounders + "PuSoftwareCheckTest.cpp",
                                   "tests/platform/JsonReaderTest.cpp")
