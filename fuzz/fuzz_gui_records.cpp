@@ -27,8 +27,9 @@ bool vesselNameFrom(std::string_view input, const std::string &name)
 {
     if (within(input, name))
         return true;
-    for (std::size_t cut = name.find('_'); cut != std::string::npos; cut = name.find('_', cut + 1))
-        if (within(input, std::string_view(name).substr(0, cut)) && within(input, std::string_view(name).substr(cut + 1)))
+    const std::string_view whole = name;
+    for (std::size_t cut = whole.find('_'); cut != std::string_view::npos; cut = whole.find('_', cut + 1))
+        if (within(input, whole.substr(0, cut)) && within(input, whole.substr(cut + 1)))
             return true;
     return false;
 }

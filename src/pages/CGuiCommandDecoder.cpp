@@ -63,36 +63,37 @@ void CGuiCommandDecoder::relay(std::string_view datagram)
 int CGuiCommandDecoder::decode(std::string_view datagram)
 {
     const QString vesselId = m_page.relays().vesselId();
-    const QByteArray vesselBytes = vesselId.toLatin1();
+    // The vessel id is compared with the datagram's 8-bit bytes as they are.
+    const QByteArray vessel = vesselId.toLatin1();
     const protocol::tagGuiCommand command =
-        protocol::decodeGuiCommand(datagram, std::string_view(vesselBytes.constData(), std::size_t(vesselBytes.size())));
+        protocol::decodeGuiCommand(datagram, std::string_view(vessel.constData(), std::size_t(vessel.size())));
     if (command.error != 0)
         return command.error;
 
+    // The queued record's sounder: the active one unless the command names another.
     const tagSEchosounderId active = m_page.currentSounder();
-    tagCmdSpec record(active.soundertype, active.serialnumber, -1, ExternalGui, command.command, std::string(),
-                      std::string());
-    const auto takeNamed = [&record, &command] {
-        if (command.sounder) {
-            record.sounderType = command.sounder->soundertype;
-            record.sounderSerial = command.sounder->serialnumber;
-        }
+    tagSEchosounderId sounder = active;
+    const auto takeNamed = [&sounder, &command] {
+        if (command.sounder)
+            sounder = tagSEchosounderId{command.sounder->soundertype, command.sounder->serialnumber};
     };
 
     switch (command.command) {
     case 451:
     case 462:
-        onActivate(datagram, command, record);
+        takeNamed();
+        onActivate(datagram, command);
         break;
     case 452:
-        onStart(command, record);
+        sounder = onStart(command).value_or(sounder);
         break;
     case 453:
     case 454:
     case 469:
     case 481:
-        // The record names a sounder (the decoder refused it otherwise); the map must hold it.
-        if (m_page.statusMap().findSounderIndex(command.sounder->soundertype, command.sounder->serialnumber) < 0)
+        // The decoder refused a command naming no sounder; the map must hold the one named.
+        if (!command.sounder
+            || m_page.statusMap().findSounderIndex(command.sounder->soundertype, command.sounder->serialnumber) < 0)
             return protocol::guicmd::UnknownSounder;
         takeNamed();
         break;
@@ -123,19 +124,15 @@ int CGuiCommandDecoder::decode(std::string_view datagram)
         break;
     }
     if (command.queued)
-        m_page.commandQueue().append(tagCmdSpec(record.sounderType, record.sounderSerial, -1, ExternalGui,
+        m_page.commandQueue().append(tagCmdSpec(sounder.soundertype, sounder.serialnumber, -1, ExternalGui,
                                                 command.command, std::string(), command.value));
     return 0;
 }
 
-void CGuiCommandDecoder::onActivate(std::string_view datagram, const protocol::tagGuiCommand &command,
-                                    tagCmdSpec &record)
+void CGuiCommandDecoder::onActivate(std::string_view datagram, const protocol::tagGuiCommand &command)
 {
-    if (!command.sounder)
-        return;
-    record.sounderType = command.sounder->soundertype;
-    record.sounderSerial = command.sounder->serialnumber;
-    if (m_page.statusMap().findSounderIndex(record.sounderType, record.sounderSerial) < 0)
+    if (!command.sounder
+        || m_page.statusMap().findSounderIndex(command.sounder->soundertype, command.sounder->serialnumber) < 0)
         return;
     QSettings gui(m_page.guiIniPath(), platform::checkedIniFormat());
     gui.setValue(QStringLiteral("RUNTIME/ActiveSounder"), latin1(*command.sounderName));
@@ -143,16 +140,15 @@ void CGuiCommandDecoder::onActivate(std::string_view datagram, const protocol::t
     relay(datagram);
 }
 
-void CGuiCommandDecoder::onStart(const protocol::tagGuiCommand &command, tagCmdSpec &record)
+std::optional<tagSEchosounderId> CGuiCommandDecoder::onStart(const protocol::tagGuiCommand &command)
 {
     if (!command.sounder)
-        return;
+        return std::nullopt;
     const std::string &name = *command.sounderName;
     const std::string flag = command.parameter.value_or(std::string());
     const tagSEchosounderId id{startTypeOf(command.sounder->typeText), command.sounder->serialnumber};
-    record.sounderType = id.soundertype;
-    record.sounderSerial = id.serialnumber;
-    tagSESounderStat *r = m_page.statusMap().record(m_page.statusMap().findSounderIndex(id.soundertype, id.serialnumber));
+    CSounderStatusMap &map = m_page.statusMap();
+    tagSESounderStat *r = map.record(map.findSounderIndex(id.soundertype, id.serialnumber));
     if (r)
         r->logging_only_mode = protocol::leadingNumber(flag) != 0;
     relay("$ORHYX,456," + name + ",");
@@ -164,6 +160,7 @@ void CGuiCommandDecoder::onStart(const protocol::tagGuiCommand &command, tagCmdS
         relay("$ORHYX,13,XJ" + treatedTypeText(command.sounder->typeText) + "_" + std::to_string(id.serialnumber) + ","
               + flag + "\n\r");
     }
+    return id;
 }
 
 void CGuiCommandDecoder::onRemove(const protocol::tagGuiCommand &command)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,11 @@ public:
     static int startTypeOf(std::string typeText);
 
 private:
-    void onActivate(std::string_view datagram, const protocol::tagGuiCommand &command, tagCmdSpec &record);
-    void onStart(const protocol::tagGuiCommand &command, tagCmdSpec &record);
+    // 451 and 462: a sounder of the map is remembered as the active one in
+    // the GUI settings, and the datagram relayed to the processing-unit side.
+    void onActivate(std::string_view datagram, const protocol::tagGuiCommand &command);
+    // 452: the start relayed; the sounder it names, its type read as a start's.
+    std::optional<tagSEchosounderId> onStart(const protocol::tagGuiCommand &command);
     void onRemove(const protocol::tagGuiCommand &command);
     void relay(std::string_view datagram);
 
