@@ -48,6 +48,21 @@ TEST_F(ControlTest, SettingTheLineNumberStartsTheRequestedLine)
     }
 }
 
+TEST_F(ControlTest, TheLineIsKeptInTheGroupOfTheSounderMadeCurrentBeforeTheOperatorGuiHeardOfIt)
+{
+    writeSurvey("[XJ1810_5]\nCurrLine=7\n[XJ3020_7]\nCurrLine=3\n");
+    addSounder("XJ1810_5", Type1500, 5);
+    addSounder("XJ3020_7", WcolType, 7);
+    // As detection and the pages' sounder check make a sounder current.
+    ASSERT_TRUE(m_map->selectActiveSounder(WcolType, 7));
+
+    EXPECT_EQ(control().setLineNumber(QStringLiteral("12")), 1);
+
+    EXPECT_EQ(storedLine("XJ3020_7"), 12);
+    EXPECT_EQ(storedLine("XJ1810_5"), 7);
+    EXPECT_FALSE(QSettings(surveyFile(), QSettings::IniFormat).contains("CurrLine"));
+}
+
 TEST_F(ControlTest, ANewLineAdvancesEveryLoggingSounderOnTheCurrentGroup)
 {
     tagSESounderStat &first = addSounder("XJ1810_5", Type1500, 5);

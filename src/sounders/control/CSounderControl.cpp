@@ -75,6 +75,12 @@ QString CSounderControl::pageFor(int key)
 
 QString CSounderControl::sounderName() const
 {
+    // The operator GUI's record learns the current sounder only with its next
+    // update; a sounder made current before that (by detection or a page's
+    // sounder check) would have its line kept in the previous sounder's group,
+    // or in a nameless one at the top of the settings file.
+    if (const tagSESounderStat *r = m_links.map.record(m_links.map.currentKey()); r && !r->name.empty())
+        return QString::fromLatin1(r->name.c_str());
     return m_links.mainApp.config().currentSounderName;
 }
 
