@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -70,6 +71,25 @@ protected:
     void send(const QString &port, const QString &text)
     {
         EXPECT_EQ(program("corvane-sim", "send")->run({"send", port, text}), 0);
+    }
+
+    // A page request as the web server sends it.
+    void sendPage(const QString &request)
+    {
+        EXPECT_EQ(program("corvane-sim", "page")->run({"page", request}), 0) << request.toStdString();
+    }
+
+    // Waits until the listener printed a line that begins with start.
+    static bool waitForLine(const CProgramRun &listener, const QByteArray &start)
+    {
+        const bool ok = waitUntil(
+            [&] {
+                const QList<QByteArray> lines = listener.lines();
+                return std::any_of(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.startsWith(start); });
+            },
+            CProgramRun::generousMs);
+        EXPECT_TRUE(ok) << start.toStdString() << "\n" << listener.out().toStdString();
+        return ok;
     }
 
     QString databaseFile() const { return m_root + "/Orvalen Marine/ohyx/ohyx.db"; }

@@ -15,14 +15,8 @@ TEST_F(PageService, TheWebServerGetsListsAndPagesAndPingsASounder)
     auto ccu = program("corvane-sim", "ccu");
     ASSERT_TRUE(startCcuWithStartedUnit(*ccu, m_folder.path() + "/units.txt"))
         << ccu->err().toStdString() << ccu->out().toStdString();
-    const auto page = [&](const QString &request) {
-        EXPECT_EQ(program("corvane-sim", "page")->run({"page", request}), 0) << request.toStdString();
-    };
-    const auto webGot = [&](const QByteArray &start) {
-        const bool ok = waitUntil([&] { return countLines(*web, start) > 0; }, CProgramRun::generousMs);
-        EXPECT_TRUE(ok) << start.toStdString() << "\n" << web->out().toStdString();
-        return ok;
-    };
+    const auto page = [&](const QString &request) { sendPage(request); };
+    const auto webGot = [&](const QByteArray &start) { return waitForLine(*web, start); };
 
     // INITIAL: the sounder list, shown by the simulator as a list too.
     page("COMMAND=INITIAL");

@@ -86,14 +86,8 @@ TEST_F(SurveyPages, NoDataRootLeavesItsDriveAndNoFolderListsAsTwo)
     auto ccu = program("corvane-sim", "ccu");
     ASSERT_TRUE(startCcuWithStartedUnit(*ccu, m_folder.path() + "/units.txt"))
         << ccu->err().toStdString() << ccu->out().toStdString();
-    const auto page = [&](const QString &request) {
-        EXPECT_EQ(program("corvane-sim", "page")->run({"page", request}), 0) << request.toStdString();
-    };
-    const auto webGot = [&](const QByteArray &start) {
-        const bool ok = waitUntil([&] { return countLines(*web, start) > 0; }, CProgramRun::generousMs);
-        EXPECT_TRUE(ok) << start.toStdString() << "\n" << web->out().toStdString();
-        return ok;
-    };
+    const auto page = [&](const QString &request) { sendPage(request); };
+    const auto webGot = [&](const QByteArray &start) { return waitForLine(*web, start); };
     const QString outside = m_folder.path() + "/1/x";
 
     // The template page refuses a survey data path that climbs out of C:, so
