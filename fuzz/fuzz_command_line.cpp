@@ -47,7 +47,7 @@ void checkOptions(std::vector<std::string> &words)
                 return true;
         return false;
     };
-    FUZZ_CHECK(options.help == given("-help"));
+    FUZZ_CHECK(options.help == (given("-help") || given("--help") || given("-h")));
     FUZZ_CHECK(options.noConsole == given("-noconsole"));
     if (!given("-debug"))
         FUZZ_CHECK(options.debugMask == 0);

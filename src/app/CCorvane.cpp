@@ -305,9 +305,8 @@ void CCorvane::setUpLocalEndpointsAndSurveyFiles()
 
 void CCorvane::readCommandLine(int argc, char **argv)
 {
+    // A request for the usage never gets here: the entry point answers it.
     m_options = parseCommandLine(argc, argv);
-    if (m_options.help)
-        qDebug().noquote() << usageText();
     for (const QString &line : optionsSummary(m_options))
         qDebug().noquote() << line;
 }

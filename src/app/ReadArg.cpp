@@ -1,5 +1,8 @@
 #include "app/ReadArg.h"
 
+#include "platform/DataFolders.h"
+#include "logging/LogSetup.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -95,22 +98,38 @@ tagCommandLineOptions parseCommandLine(int argc, char **argv)
     }
 
     options.noConsole = ReadArg(argc, argv, "-noconsole") == 2;
-    options.help = ReadArg(argc, argv, "-help") == 2;
+    // "--help" and "-h" are what a Linux user tries first.
+    for (const char *word : {"-help", "--help", "-h"})
+        options.help = options.help || ReadArg(argc, argv, word) == 2;
     return options;
 }
 
 QString usageText()
 {
-    return QStringLiteral("\nUsage for debug:")
-           + QStringLiteral("\n[-help \t\tThis text]")
+    // The log files are named by the logging configuration, not by -logfile:
+    // the trace log takes the name only for its callers' sake.
+    const QString configName = QString::fromLatin1(LoggingConfigName);
+    return QStringLiteral("Usage: corvane [-name NAME] [-debug MASK] [-logfile FILE] [-noconsole]")
+           + QStringLiteral("\n       corvane -help | --help | -h")
+           + QStringLiteral("\n\nUsage for debug:")
+           + QStringLiteral("\n[-help \t\tThis text; Corvane then ends without starting]")
            + QStringLiteral("\n[-debug arg\t\targ is sum of selected elements:")
            + QStringLiteral("\n\t\t1=External signals, 2=Internal signals, 4=Html signals, 8=External GUI signals, "
                             "16=Timing (internal), 32=XJX signals")
            + QStringLiteral("\n\t\t64=Relayed signals, 255=All]")
-           + QStringLiteral("\n[-noconsole\t\tUse to turn off logging to console]")
-           + QStringLiteral("\n[-logfile\"file name\"\tUse to log to file]")
-           + QStringLiteral("\nE.g.: -help -debug 255 -logfile C:\\temp\\corvane.log")
-           + QStringLiteral("\n\n\n");
+           + QStringLiteral("\n[-noconsole\t\tUse to turn off the trace on the console]")
+           + QStringLiteral("\n[-logfile \"file name\"\tShown in the options summary; the files are the logging "
+                            "configuration's]")
+           + QStringLiteral("\n[-name NAME\t\tThe process name, Corvane when not given]")
+           + QStringLiteral("\n\nData root: $ProgramData (now %1); make one with scripts/make-suite-folder.sh DIR, "
+                            "then . DIR/env")
+                 .arg(platform::dataRoot())
+           + QStringLiteral("\nLogging configuration: %1%2, else ./%2").arg(platform::suiteDataFolder(), configName)
+           + QStringLiteral("\nLogs (shipped configuration): $TEMP/Corvane.log, the -debug trace in "
+                            "$TEMP/CorvaneTrace.log (TEMP now %1)")
+                 .arg(platform::tempFolder())
+           + QStringLiteral("\nE.g.: . /srv/survey/env; corvane -debug 255 -noconsole")
+           + QStringLiteral("\n");
 }
 
 QStringList optionsSummary(const tagCommandLineOptions &options)

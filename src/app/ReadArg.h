@@ -30,10 +30,12 @@ struct tagCommandLineOptions
 };
 
 // Reads the executive's options in their fixed order; unknown arguments are
-// ignored. The log file defaults to CORVANE_LOGNAME, else "C:/temp/CorvaneLog.txt".
+// ignored. help is set by "-help", "--help" or "-h". The log file defaults
+// to CORVANE_LOGNAME, else "C:/temp/CorvaneLog.txt".
 tagCommandLineOptions parseCommandLine(int argc, char **argv);
 
-// The usage text "-help" prints, as one message.
+// The usage text "-help", "--help" and "-h" print: the options, where the data
+// root and the log files are, with the folders of this environment filled in.
 QString usageText();
 // The options summary written after parsing, one message per line.
 QStringList optionsSummary(const tagCommandLineOptions &options);

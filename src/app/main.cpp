@@ -1,4 +1,5 @@
 #include "app/CCorvane.h"
+#include "app/ReadArg.h"
 
 #include "db/CDBoperations.h"
 #include "logging/LogSetup.h"
@@ -11,8 +12,33 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <cstdio>
+
+namespace {
+
+// One sentence that tells a new user what to do; said before any lock, folder
+// or log file exists, so a wrong ProgramData leaves nothing behind.
+QString missingDataRootText()
+{
+    return QStringLiteral("Corvane has no data root (no database at \"%1\"): make one with "
+                          "scripts/make-suite-folder.sh DIR, then run . DIR/env and start Corvane again.")
+        .arg(platform::suiteDatabaseFile());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Asking for the usage touches nothing: no lock, no folder, no log, no database.
+    if (parseCommandLine(argc, argv).help) {
+        std::fputs(usageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!platform::hasDataRoot()) {
+        std::fprintf(stderr, "%s\n", missingDataRootText().toLocal8Bit().constData());
+        return 1;
+    }
+
     // The process-wide objects come first: the role locks tell whether another
     // executive, a CCU or a web server already runs.
     tagRoleLocks locks = tagRoleLocks::createAll();

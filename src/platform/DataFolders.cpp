@@ -3,6 +3,7 @@
 #include "platform/DriveMap.h"
 #include "platform/DrivePath.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace platform {
@@ -57,6 +58,17 @@ QString companyDataFolder()
 QString suiteDataFolder()
 {
     return companyDataFolder() + QStringLiteral("ohyx/");
+}
+
+QString suiteDatabaseFile()
+{
+    return suiteDataFolder() + QStringLiteral("ohyx.db");
+}
+
+bool hasDataRoot()
+{
+    const QFileInfo database(suiteDatabaseFile());
+    return database.isFile();
 }
 
 QString tempFolder()

@@ -21,6 +21,15 @@ QString companyDataFolder();
 // companyDataFolder() + "ohyx/": gui.ini, SurveyInfo.ini, PUVer.json live here.
 QString suiteDataFolder();
 
+// suiteDataFolder() + "ohyx.db": the system database that make-suite-folder.sh
+// makes and that the token store opens directly.
+QString suiteDatabaseFile();
+
+// Whether the data root is set up: its suite data folder holds the database
+// file. Without it nothing of the suite can work, so the executive refuses
+// to start rather than make folders where no data root was meant to be.
+bool hasDataRoot();
+
 // "TEMP", else "/tmp"; no trailing "/".
 QString tempFolder();
 

@@ -2,6 +2,8 @@
 
 #include "support/EnvironmentGuard.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -139,11 +141,54 @@ TEST(CommandLine, OptionsAndTheirDefaults)
     }
 }
 
-TEST(CommandLine, UsageAndSummaryTexts)
+TEST(CommandLine, EachHelpWordAsksForTheUsage)
 {
-    EXPECT_TRUE(usageText().startsWith("\nUsage for debug:\n[-help \t\tThis text]"));
-    EXPECT_TRUE(usageText().endsWith("-logfile C:\\temp\\corvane.log\n\n\n"));
+    const std::vector<std::vector<std::string>> asking{
+        {"-help"}, {"--help"}, {"-h"}, {"-debug", "255", "-h"}, {"-noconsole", "--help", "-name", "x"}};
+    for (const std::vector<std::string> &words : asking) {
+        Arguments args(words);
+        EXPECT_TRUE(parseCommandLine(args.argc(), args.argv()).help) << words.front();
+    }
+    const std::vector<std::vector<std::string>> notAsking{{"help"}, {"-H"}, {"---help"}, {"-hh"}, {"--h"}, {}};
+    for (const std::vector<std::string> &words : notAsking) {
+        Arguments args(words);
+        EXPECT_FALSE(parseCommandLine(args.argc(), args.argv()).help) << (words.empty() ? "" : words.front());
+    }
+}
 
+TEST(CommandLine, TheUsageNamesThisMachinesFolders)
+{
+    CEnvironmentGuard environment;
+    environment.set("ProgramData", "/srv/root");
+    environment.unset("PROGRAMDATA");
+    environment.set("TEMP", "/srv/root/temp");
+    const QString usage = usageText();
+    EXPECT_TRUE(usage.startsWith("Usage: corvane [-name NAME] [-debug MASK] [-logfile FILE] [-noconsole]\n"));
+    EXPECT_TRUE(usage.contains("\nUsage for debug:\n[-help \t\t"));
+    EXPECT_TRUE(usage.contains("255=All]"));
+    EXPECT_TRUE(usage.contains("[-logfile \"file name\"\t")) << "a blank between the option and its value";
+    EXPECT_TRUE(usage.contains("$TEMP/Corvane.log, the -debug trace in $TEMP/CorvaneTrace.log (TEMP now /srv/root/temp)"));
+    EXPECT_TRUE(usage.contains("Data root: $ProgramData (now /srv/root); make one with scripts/make-suite-folder.sh DIR, "
+                               "then . DIR/env"));
+    EXPECT_TRUE(usage.contains("/srv/root/Orvalen Marine/ohyx/log4cplus_configureCorvane.ini"));
+    EXPECT_FALSE(usage.contains("C:", Qt::CaseInsensitive)) << usage.toStdString();
+    EXPECT_FALSE(usage.contains('\\')) << "no Windows path in the examples";
+
+    // The log files the usage names are the shipped configuration's.
+    QFile shipped(QStringLiteral(CORVANE_SOURCE_DIR "/data/log4cplus_configureCorvane.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray configuration = shipped.readAll();
+    EXPECT_TRUE(configuration.contains("\nlog4cplus.appender.FILE.File=${TEMP}/Corvane.log\n"));
+    EXPECT_TRUE(configuration.contains("\nlog4cplus.appender.TRACEFILE.File=${TEMP}/CorvaneTrace.log\n"));
+
+    environment.unset("ProgramData");
+    environment.unset("TEMP");
+    EXPECT_TRUE(usageText().contains("(TEMP now /tmp)"));
+    EXPECT_TRUE(usageText().contains("(now /var/lib)"));
+}
+
+TEST(CommandLine, TheOptionsSummary)
+{
     tagCommandLineOptions options;
     options.debugMask = 255;
     options.logFileName = "f.txt";
