@@ -12,13 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using CommandLine = ExecutiveFixture;
 
 // Every file and folder under a folder, with each file's size: a run that
 // wrote, made or grew anything there changes it. A missing folder is empty.
-QStringList treeOf(const QString &folder)
+// One line per entry, so that a failure shows what appeared.
+std::string treeOf(const QString &folder)
 {
     QStringList entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -29,13 +32,13 @@ QStringList treeOf(const QString &folder)
         entries << info.filePath() + (info.isDir() ? QStringLiteral("/") : QStringLiteral(" ") + QString::number(info.size()));
     }
     entries.sort();
-    return entries;
+    return entries.join('\n').toStdString();
 }
 
 TEST_F(CommandLine, EachHelpWordPrintsTheUsageAndEndsBeforeTouchingAnything)
 {
-    const QStringList before = treeOf(m_root);
-    ASSERT_FALSE(before.isEmpty());
+    const std::string before = treeOf(m_root);
+    ASSERT_FALSE(before.empty());
     const QList<QStringList> cases{{"-help"}, {"--help"}, {"-h"}, {"-debug", "255", "--help", "-noconsole"}};
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -71,12 +74,13 @@ TEST_F(CommandLine, WithoutADataRootOneSentenceSaysHowToMakeOneAndNothingIsMade)
         {"no ProgramData: the default root", {}},
     };
 
-    for (const Case &c : cases) {
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
         SCOPED_TRACE(c.what);
         const QString dataRoot = c.root.isEmpty() ? QStringLiteral("/var/lib") : c.root;
         if (c.root.isEmpty() && QFileInfo(dataRoot + "/Orvalen Marine/ohyx/ohyx.db").isFile())
             continue; // this workstation has a data root there
-        const QString temp = base + "/temp-" + QString::number(&c - cases.data());
+        const QString temp = base + "/temp-" + QString::number(i);
         ASSERT_TRUE(QDir().mkpath(temp));
 
         QProcessEnvironment environment = m_environment;
@@ -90,7 +94,7 @@ TEST_F(CommandLine, WithoutADataRootOneSentenceSaysHowToMakeOneAndNothingIsMade)
         environment.insert("ODBCINI", base + "/missing/odbc.ini");
 
         const QString company = dataRoot + "/Orvalen Marine";
-        const QStringList before = treeOf(company);
+        const std::string before = treeOf(company);
         auto corvane = program("corvane", "no-root", &environment);
         const int code = corvane->run({"-debug", "255"});
         EXPECT_NE(code, 0);
@@ -99,10 +103,10 @@ TEST_F(CommandLine, WithoutADataRootOneSentenceSaysHowToMakeOneAndNothingIsMade)
         const QByteArray expected = "Corvane has no data root (no database at \"" + company.toLocal8Bit()
                                     + "/ohyx/ohyx.db\"): make one with scripts/make-suite-folder.sh DIR, then run "
                                       ". DIR/env and start Corvane again.\n";
-        EXPECT_EQ(corvane->err(), expected);
+        EXPECT_EQ(corvane->err().toStdString(), expected.toStdString());
         EXPECT_TRUE(corvane->out().isEmpty()) << corvane->out().toStdString();
         EXPECT_EQ(treeOf(company), before);
-        EXPECT_TRUE(treeOf(temp).isEmpty()) << treeOf(temp).join('\n').toStdString();
+        EXPECT_EQ(treeOf(temp), "");
         EXPECT_FALSE(QFileInfo::exists(base + "/none"));
     }
 }
