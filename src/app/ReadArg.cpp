@@ -1,7 +1,7 @@
 #include "app/ReadArg.h"
 
-#include "platform/DataFolders.h"
 #include "logging/LogSetup.h"
+#include "platform/DataFolders.h"
 
 #include <cstdarg>
 #include <cstdio>
