@@ -70,8 +70,15 @@ TEST(Package, TheDebDeclaresItsDependenciesAndItsProgramRunsFromAScratchRoot)
     run(root + "/usr/bin/corvane-make-suite-folder", {dataRoot});
     ASSERT_TRUE(QFile::exists(dataRoot + "/Orvalen Marine/ohyx/ohyx.db"));
 
+    // The installed program prints its usage and ends before touching anything.
+    {
+        CProgramRun help(root + "/usr/bin/corvane", folder.path(), "help");
+        EXPECT_EQ(help.run({"--help"}), 0);
+        EXPECT_TRUE(help.out().startsWith("Usage: corvane ")) << help.out().toStdString();
+    }
+
     // The launcher loads the data root's environment and starts the
-    // installed program, which prints its usage and runs on.
+    // installed program.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("CORVANE_ROOT", dataRoot);
     environment.insert("XDG_CONFIG_HOME", folder.path() + "/config");
@@ -79,9 +86,8 @@ TEST(Package, TheDebDeclaresItsDependenciesAndItsProgramRunsFromAScratchRoot)
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     CProgramRun corvane(root + "/usr/bin/corvane-session", folder.path(), "corvane");
     corvane.setEnvironment(environment);
-    ASSERT_TRUE(corvane.start({"-help"}));
+    ASSERT_TRUE(corvane.start({"-noconsole"}));
     ASSERT_TRUE(corvane.waitForErr("CorvaneGUI running")) << corvane.err().toStdString();
-    EXPECT_TRUE(corvane.err().contains("\nUsage for debug:")) << corvane.err().toStdString();
     EXPECT_TRUE(QFile::exists(dataRoot + "/temp/Corvane.log")) << "the data root's logging configuration is used";
     corvane.terminate();
     EXPECT_EQ(corvane.finish(), 0);
