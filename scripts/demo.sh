@@ -15,6 +15,63 @@
 # listener and whatever else of this demo is left (the sound-speed process
 # outlives Corvane by design: the next start clears it). Nothing keeps running.
 set -euo pipefail
+
+# --- What the demo prints ----------------------------------------------------
+# Corvane's error stream carries its trace and its Qt messages, and both keep
+# a sentence's own line end (LF CR): the line after the LF begins with the CR.
+# Such a line is joined to the one before, the end shown as \n\r; the empty
+# lines that the trace's own line ends leave are dropped. Only a line holding a
+# sentence waits for the next one, which the same write nearly always brings.
+join_sentence_lines() {
+  sed -u -e ':top' -e '/^$/d' -e '/\$/{' -e 'N' -e '/\n\r/{' -e 's/\n\r/\\n\\r/' -e 'b top' \
+    -e '}' -e 'P' -e 'D' -e '}' -e 's/\r/\\r/g'
+}
+
+# One line a send: the trace and the Qt message repeat each other (the trace's
+# copy of a send to the operator GUI lacks the port). Without the full trace,
+# the executive's own lines about sends to the operator GUI and the processing
+# unit side are left out: [operator gui] and [pu side] show what arrived. A
+# warning is shown once; how often it came is told when Corvane ends.
+corvane_lines() {
+  local full=${1:-0} line last='' count=0 warning
+  local -A repeats=()
+  local -a order=()
+  while IFS= read -r line; do
+    case "$line" in
+      *[Ww]arning*)
+        if [ -n "${repeats[$line]+x}" ]; then
+          repeats[$line]=$((repeats[$line] + 1))
+          continue
+        fi
+        repeats[$line]=0
+        order+=("$line")
+        ;;
+    esac
+    [ "$line" != "$last" ] || continue
+    last=$line
+    case "$line" in
+      "Datagram sent to QaMainappRT: "*" ip: 127.0.0.1") continue ;;
+      "Datagram sent to QaMainappRT: "* | "Datagram sent to PU side: "*) [ "$full" = 1 ] || continue ;;
+    esac
+    case "$line" in
+      "corvane-sim as "*": "*) line="[${line#corvane-sim as }" line="${line/: /] }" ;;
+      *) line="[corvane] $line" ;;
+    esac
+    printf '%s\n' "$line"
+  done
+  for warning in "${order[@]}"; do
+    count=${repeats[$warning]}
+    [ "$count" = 0 ] || printf '[corvane] the same again %d more times: %s\n' "$count" "$warning"
+  done
+}
+
+# For the test of the two filters: scripts/demo.sh --filter [FULL] reads
+# Corvane's error stream on its input and prints what the demo would show.
+if [ "${1:-}" = --filter ]; then
+  join_sentence_lines | corvane_lines "${2:-0}"
+  exit 0
+fi
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 bin="$root/build/bin"
 demo="$root/demo"
@@ -77,6 +134,25 @@ fi
 # shellcheck source=/dev/null
 . "$demo/env"
 
+# Each narrated step says when it happened, in seconds from Corvane's start
+# (set just before it starts): "demo: [ 10 s] ...".
+demo_start=$(date +%s)
+say() {
+  local who=$1
+  shift
+  printf '%s: [%3d s] %s\n' "$who" $(($(date +%s) - demo_start)) "$*"
+}
+
+# Operator GUI commands count only with the vessel id the executive holds:
+# the one its remote set-up wrote to gui.ini, "default" before that and on a
+# vessel that is not remote. Read it as the executive does, at each send.
+vessel_id() {
+  local id
+  id=$(sed -n '/^\[REMOTESETTINGS\]/,/^\[/s/^Vessel_ID=//p' \
+    "$ProgramData/Orvalen Marine/ohyx/gui.ini" 2>/dev/null | tr -d '\r' | head -n 1)
+  printf '%s\n' "${id:-default}"
+}
+
 # --- Sounder control ---------------------------------------------------------
 # One sounder through a short survey: XJ2040_1187 reports itself started, so
 # Corvane confirms the start to the CCU (13) and the CCU answers (13). Its
@@ -102,16 +178,16 @@ SQL
 control_demo() {
   local _
   for _ in $(seq 10); do sleep 1; done
-  echo "demo: the sonar controller switches pinging on for XJ2040_1187 (10458)"
+  say demo "the sonar controller switches pinging on for XJ2040_1187 (10458)"
   "$bin/corvane-sim" send 14814 '$ORHYX,10458,XJ2040_1187\n\r'
   for _ in $(seq 10); do sleep 1; done
-  echo "demo: the web page switches logging on for XJ2040_1187 (DOLOG)"
+  say demo "the web page switches logging on for XJ2040_1187 (DOLOG)"
   "$bin/corvane-sim" page 'COMMAND=DOLOG,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187' 2>/dev/null
   for _ in $(seq 5); do sleep 1; done
-  echo "demo: the operator GUI starts a new line for XJ2040_1187 (458)"
-  "$bin/corvane-sim" gui 'default,458,XJ2040_1187' 2>/dev/null
+  say demo "the operator GUI starts a new line for XJ2040_1187 (458)"
+  "$bin/corvane-sim" gui "$(vessel_id),458,XJ2040_1187" 2>/dev/null
   for _ in $(seq 25); do sleep 1; done
-  echo "demo: the sonar controller switches pinging off for XJ2040_1187 (10457)"
+  say demo "the sonar controller switches pinging off for XJ2040_1187 (10457)"
   "$bin/corvane-sim" send 14814 '$ORHYX,10457,XJ2040_1187\n\r'
 }
 # ------------------------------------------------------------------------------
@@ -137,10 +213,10 @@ sed 's/"VESSEL-001"/"DEMO-VESSEL"/' "$root/data/EdgeConnector/appsettings.json" 
 ) &
 remote_demo() {
   sleep 8
-  echo "demo remote: processing unit PU101 broadcasts (812); the edge connector gets it"
+  say "demo remote" "processing unit PU101 broadcasts (812); the edge connector gets it"
   "$bin/corvane-sim" send 14814 '$ORHYX,812,PU101,depth=42.7;heading=181.2'
   sleep 3
-  echo "demo remote: a sound-velocity profile is dropped into hyxdata/svp_abscoeff"
+  say "demo remote" "a sound-velocity profile is dropped into hyxdata/svp_abscoeff"
   printf '0.0 1500.2\n10.0 1499.8\n' > "$ProgramData/Orvalen Marine/hyxdata/svp_abscoeff/demo-cast.asvp"
 }
 # --- Survey pages ------------------------------------------------------------
@@ -158,13 +234,13 @@ export CORVANE_DRIVE_MAP="C=$demo/drive-c,fixed"
 survey_demo() {
   local _
   for _ in $(seq 35); do sleep 1; done
-  echo "demo survey: the web page starts the new survey \"Demo 1\" for XJ2040_1187"
+  say "demo survey" "the web page starts the new survey \"Demo 1\" for XJ2040_1187"
   "$bin/corvane-sim" page 'COMMAND=NEWVAL,PAGE_DESCRIPTOR=SURVEY,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187[SURVEY_NEW_SURVEY_NAME=Demo+1&SURVEY_START_NEW_SURVEY=]' 2>/dev/null
   sleep 2
-  echo "demo survey: the operator GUI makes XJ2040_1187 the active sounder (sentence 1)"
+  say "demo survey" "the operator GUI makes XJ2040_1187 the active sounder (sentence 1)"
   "$bin/corvane-sim" send 14814 '$ORHYX,1,2040_1187\n\r' 2>/dev/null
   sleep 1
-  echo "demo survey: a JSON GET of the survey settings on port 4827"
+  say "demo survey" "a JSON GET of the survey settings on port 4827"
   if [ "${CORVANE_SIM_WEB_PORT:-8080}" = off ]; then
     "$bin/corvane-sim" json get 2>/dev/null | sed -u 's/^/[json] /'
   else
@@ -199,7 +275,7 @@ stop() {
     end_processes "${left[@]}"
   fi
   wait 2>/dev/null || true
-  echo "demo: stopped"
+  say demo "stopped"
 }
 trap stop INT TERM EXIT
 
@@ -216,11 +292,19 @@ echo "demo: data root $demo, suite programs in $install"
 ) &
 listener_pid=$!
 
+# The trace categories of "-debug": 8 (the operator GUI's traffic, and every
+# refused datagram) unless CORVANE_DEMO_DEBUG says otherwise; 255 is the full
+# trace, with the executive's own line for every send.
+debug=${CORVANE_DEMO_DEBUG:-8}
+full=0
+[ "$debug" = 8 ] || full=1
+demo_start=$(date +%s)
+say demo "Corvane starts with -debug $debug"
 (
   trap '' INT
-  exec setsid "$bin/corvane" -debug 255 \
+  exec setsid "$bin/corvane" -debug "$debug" \
     > >(trap '' INT; exec sed -u -e 's/^4001 /[ccu] &/;t' -e 's/^4817 /[web server] &/;t' -e 's/^14827 /[web server] &/;t' -e 's/^/[corvane] /') \
-    2> >(trap '' INT; exec sed -u -e 's/^corvane-sim as \([^:]*\): /[\1] /;t' -e 's/^/[corvane] /' >&2)
+    2> >(trap '' INT; join_sentence_lines | corvane_lines "$full" >&2)
 ) &
 corvane_pid=$!
 ( trap '' INT; control_demo ) &
@@ -237,14 +321,14 @@ control_pid=$!
   sleep 6
   kill -0 "$corvane_pid" 2>/dev/null || exit 0
   text="Processing unit software is older than the installed version"
-  echo "demo alerts: a processing unit reports: $text"
+  say "demo alerts" "a processing unit reports: $text"
   "$bin/corvane-sim" pu-message --title "Processing unit 101" 11 "$text" 2>/dev/null
   sleep 2
   id=$(printf '%s' "$text" | md5sum | cut -d' ' -f1)
-  echo "demo alerts: the operator answers alert $id with 1"
-  "$bin/corvane-sim" alert-answer "$id" 1 2>/dev/null
+  say "demo alerts" "the operator answers alert $id with 1"
+  "$bin/corvane-sim" alert-answer --vessel "$(vessel_id)" "$id" 1 2>/dev/null
   sleep 2
-  echo "demo alerts: another suite process records message 1100 and announces it"
+  say "demo alerts" "another suite process records message 1100 and announces it"
   sqlite3 -cmd ".timeout 10000" "$ProgramData/Orvalen Marine/ohyx/ohyx.db" \
     "INSERT INTO arrivedMessages(dateYYYYMMDD, millisecSinceMidnight, number)
      VALUES (CAST(strftime('%Y%m%d', 'now') AS INTEGER),
@@ -257,13 +341,22 @@ control_pid=$!
 
 # --- Resources ---------------------------------------------------------------
 # Corvane publishes memory and processor load as status items on port 4811
-# every 10 s; the demo shows one sample a minute as [resources]. The listener
-# is one of the demo's processes, so the stop above ends it.
+# every 10 s; the demo shows each sample as one [resources] line when it comes.
+# Read by the shell, line by line: mawk, Debian's awk, waits for a full buffer
+# of a pipe and so held every sample back to the end. The listener is one of
+# the demo's processes, so the stop above ends it.
 (
   trap '' INT
-  "$bin/corvane-sim" listen 4811 2>/dev/null | awk '
-    /,MEM_AVAIL,/ { avail = $0 } /,MEM_USED,/ { used = $0 }
-    /,CPU_LOAD,/ { if (n++ % 6 == 0) { print "[resources] " avail; print "[resources] " used; print "[resources] " $0; fflush() } }'
+  "$bin/corvane-sim" listen 4811 2>/dev/null | {
+    avail='' used=''
+    while IFS= read -r line; do
+      case "$line" in
+        *,MEM_AVAIL,*) avail=${line#*,MEM_AVAIL,} ;;
+        *,MEM_USED,*) used=${line#*,MEM_USED,} ;;
+        *,CPU_LOAD,*) echo "[resources] MEM_AVAIL ${avail%%,*} MEM_USED ${used%%,*} CPU_LOAD $(line=${line#*,CPU_LOAD,}; echo "${line%%,*}")" ;;
+      esac
+    done
+  }
 ) &
 
 # The simulated web server serves the parameter pages to a browser as well.
