@@ -17,42 +17,60 @@
 set -euo pipefail
 
 # --- What the demo prints ----------------------------------------------------
-# Corvane's error stream carries its trace and its Qt messages, and both keep
-# a sentence's own line end (LF CR): the line after the LF begins with the CR.
-# Such a line is joined to the one before, the end shown as \n\r; the empty
-# lines that the trace's own line ends leave are dropped. Only a line holding a
-# sentence waits for the next one, which the same write nearly always brings.
+# Corvane's error stream carries its trace, its Qt messages and its log's
+# console lines, and all keep a sentence's own line end: after LF CR the next
+# line begins with the CR, after CR LF the line before ends with it. Such lines
+# are joined, the end shown as \n\r (or \r\n); the empty lines that the trace's
+# own line ends leave are dropped. Only a line holding a sentence (or ending
+# in CR) waits for the next one, which the same write nearly always brings.
 join_sentence_lines() {
-  sed -u -e ':top' -e '/^$/d' -e '/\$/{' -e 'N' -e '/\n\r/{' -e 's/\n\r/\\n\\r/' -e 'b top' \
-    -e '}' -e 'P' -e 'D' -e '}' -e 's/\r/\\r/g'
+  sed -u -e ':top' -e '/^$/d' -e '/\$\|\r$/{' -e 'N' \
+    -e '/\r\n/{' -e 's/\r\n/\\r\\n/' -e 'b top' -e '}' \
+    -e '/\n\r/{' -e 's/\n\r/\\n\\r/' -e 'b top' -e '}' \
+    -e 'P' -e 'D' -e '}' -e 's/\r/\\r/g'
 }
 
-# One line a send: the trace and the Qt message repeat each other (the trace's
-# copy of a send to the operator GUI lacks the port). Without the full trace,
-# the executive's own lines about sends to the operator GUI and the processing
-# unit side are left out: [operator gui] and [pu side] show what arrived. A
-# warning is shown once; how often it came is told when Corvane ends.
+# One line an event: the trace and the Qt message repeat each other (the
+# trace's copy of a send to the operator GUI lacks the port), and a Qt warning
+# comes again as the log's console line. Without the full trace, the routine
+# debug messages are left out: the executive's account of each send and upload
+# (the listeners and [edge connector] show what arrived), token and settings
+# reads, the port list of every status round, the memory line ([resources]
+# has it). A warning or a "cannot" is shown once; how often it came is told
+# when Corvane ends.
 corvane_lines() {
-  local full=${1:-0} line last='' count=0 warning
+  local full=${1:-0} line text last='' count=0 warning
   local -A repeats=()
   local -a order=()
   while IFS= read -r line; do
-    case "$line" in
-      *[Ww]arning*)
-        if [ -n "${repeats[$line]+x}" ]; then
-          repeats[$line]=$((repeats[$line] + 1))
+    # The log's console line: "12:00:01.250 WARN  CCorvane - text".
+    text=$line
+    if [[ $line =~ ^[0-9:.]+\ +[A-Z]+\ +[^\ ]+\ -\ (.*)$ ]]; then
+      text=${BASH_REMATCH[1]}
+      [ "$text" != "$last" ] || continue
+    fi
+    case "$text" in
+      *[Ww]arning* | *WARNING* | *cannot*)
+        if [ -n "${repeats[$text]+x}" ]; then
+          repeats[$text]=$((repeats[$text] + 1))
           continue
         fi
-        repeats[$line]=0
-        order+=("$line")
+        repeats[$text]=0
+        order+=("$text")
         ;;
     esac
-    [ "$line" != "$last" ] || continue
-    last=$line
+    [ "$text" != "$last" ] || continue
+    last=$text
     case "$line" in
       "Datagram sent to QaMainappRT: "*" ip: 127.0.0.1") continue ;;
-      "Datagram sent to QaMainappRT: "* | "Datagram sent to PU side: "*) [ "$full" = 1 ] || continue ;;
     esac
+    if [ "$full" != 1 ]; then
+      case "$text" in
+        "Datagram sent"* | /HYXBinary/* | CEdgeConnector::uploadProgress* | "File lock secured" | "Read json file" | \
+          "CGetToken - read OK" | "Get token "* | "set token "* | saveJson | "ping display is "* | \
+          "XJInport (sonar) is "* | "Sonar cmd port is "* | "Sending status to mainapp" | "Memory avail.:"*) continue ;;
+      esac
+    fi
     case "$line" in
       "corvane-sim as "*": "*) line="[${line#corvane-sim as }" line="${line/: /] }" ;;
       *) line="[corvane] $line" ;;

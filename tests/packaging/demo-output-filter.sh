@@ -18,7 +18,7 @@ check() {
   fi
 }
 
-check "a trace line's sentence end is shown as \\\\n\\\\r, with no empty line" 0 \
+check "a trace line's sentence end is shown escaped, with no empty line" 0 \
   'Datagram received: $ORHYX,13,XJ2040_1187\n\r\n\nMainGUI ip is 127.0.0.1\n' \
   '[corvane] Datagram received: $ORHYX,13,XJ2040_1187\n\r
 [corvane] MainGUI ip is 127.0.0.1'
@@ -41,6 +41,21 @@ check "a repeated warning is shown once and counted at the end; children keep th
   '[corvane] Warning: no terrain folder
 [ccu] sounders: 2
 [corvane] the same again 2 more times: Warning: no terrain folder'
+
+check "a sentence that ends in CR LF keeps the rest of its Qt message on its line" 1 \
+  'Datagram sent to QaMainappRT: $GUICONF,DEMO-VESSEL,,1\r\n bytes sent:20 ip: 127.0.0.1 port: 25035\n' \
+  '[corvane] Datagram sent to QaMainappRT: $GUICONF,DEMO-VESSEL,,1\r\n bytes sent:20 ip: 127.0.0.1 port: 25035'
+
+check "a Qt warning and the log's console copy of it make one line" 0 \
+  'CSkyvaneConnector: cannot watch /d/tracks\nfolder WARNING x\n08:02:56.450 WARN  CCorvane - folder WARNING x\nCSkyvaneConnector: cannot watch /d/tracks\n08:02:57.000 WARN  CCorvane - folder WARNING x\n' \
+  '[corvane] CSkyvaneConnector: cannot watch /d/tracks
+[corvane] folder WARNING x
+[corvane] the same again 1 more times: CSkyvaneConnector: cannot watch /d/tracks
+[corvane] the same again 1 more times: folder WARNING x'
+
+check "the routine debug messages show only with the full trace" 0 \
+  'File lock secured\nCGetToken - read OK\n/HYXBinary/HYX_Status\nCCU process terminated.\n' \
+  '[corvane] CCU process terminated.'
 
 [ "$failures" = 0 ] || exit 1
 echo "demo output filter: all cases pass"
