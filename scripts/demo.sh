@@ -53,6 +53,7 @@ corvane_lines() {
       *[Ww]arning* | *WARNING* | *cannot*)
         if [ -n "${repeats[$text]+x}" ]; then
           repeats[$text]=$((repeats[$text] + 1))
+          last=$text
           continue
         fi
         repeats[$text]=0
@@ -151,6 +152,7 @@ fi
 "$root/scripts/make-suite-folder.sh" --install-sim "$bin/corvane-sim" "$demo"
 # shellcheck source=/dev/null
 . "$demo/env"
+: "${ProgramData:?$demo/env names no ProgramData}"
 
 # Each narrated step says when it happened, in seconds from Corvane's start
 # (set just before it starts): "demo: [ 10 s] ...".
