@@ -3,12 +3,14 @@
 # suite. Installs and builds what is missing, makes a fresh data root under
 # demo/ with the simulator copied into its install folder (demo/bin) under the
 # suite's program names, starts a listener for the operator GUI (25035) and
-# the processing-unit side (14002), then Corvane with every trace category on.
-# Corvane starts the simulated CCU, web server and sound-speed process from
-# the database's start parameters; the CCU announces two demo sounders every
+# the processing-unit side (14002), then Corvane with the trace of the
+# operator GUI's traffic (CORVANE_DEMO_DEBUG=255 for every category). Corvane
+# starts the simulated CCU, web server and sound-speed process from the
+# database's start parameters; the CCU announces two demo sounders every
 # second. Every line says who printed it: [ccu] and [web server] are what
 # Corvane's children receive, [operator gui] and [pu side] what the listener
-# receives.
+# receives; each narrated step ("demo: [ 10 s] ...") says its time since
+# Corvane's start.
 #
 # Ctrl+C (or SIGTERM to this script) ends Corvane first, so that its farewell
 # sentence 24 reaches the CCU and the web server, which end on it; then the
