@@ -16,7 +16,7 @@ std::string page(const std::string &elements)
     return protocol::buildPageReply(-1, "MAIN_WINDOW", 2040, 1187, elements);
 }
 
-const std::string kOpen = R"(<div class="page" data-page="MAIN_WINDOW" data-type="2040" data-serial="1187">)";
+const std::string kOpen = R"(<div class="page" data-page="MAIN_WINDOW" data-title="Main window" data-type="2040" data-serial="1187">)";
 
 struct tagCase
 {
@@ -101,7 +101,7 @@ TEST(SimHtml, SounderListsAndOtherDatagrams)
     EXPECT_EQ(sim::pageReplyHtml(protocol::buildSounderListReply(-1, "", 0, 0, {})), R"(<div class="sounders"></div>)");
     // A cut header keeps only what it says.
     EXPECT_EQ(sim::pageReplyHtml("$ORHYX,401,PAGE_DESCRIPTOR=\"><x[{\"id\":\"A\",\"lab"),
-        R"(<div class="page" data-page="&quot;&gt;&lt;x" data-type="" data-serial=""></div>)");
+        R"(<div class="page" data-page="&quot;&gt;&lt;x" data-title="&quot;&gt;&lt;x" data-type="" data-serial=""></div>)");
     EXPECT_EQ(sim::pageReplyHtml("$ORHYX,470,[x]"), std::nullopt);
     EXPECT_EQ(sim::pageReplyHtml("$ORHYX,401,no list"), std::nullopt);
 }

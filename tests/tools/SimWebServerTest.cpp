@@ -75,10 +75,15 @@ protected:
         ASSERT_TRUE(m_server.start(0, error)) << error;
     }
 
+    // The main window is asked for again by itself while browsers are open:
+    // those requests are counted apart from the browsers' actions.
     void record(const std::string &sentence)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_sentences.push_back(sentence);
+        if (sentence == MainWindowRequest)
+            ++m_mainWindowRequests;
+        else
+            m_sentences.push_back(sentence);
         m_changed.notify_all();
     }
 
@@ -99,6 +104,23 @@ protected:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_sentences;
+    int m_mainWindowRequests = 0;
+
+public:
+    static constexpr const char *MainWindowRequest
+        = "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187";
+
+    // Waits for a main-window request after those counted so far.
+    bool mainWindowAskedAgain(int seen)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_mainWindowRequests > seen; });
+    }
+    int mainWindowRequests()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mainWindowRequests;
+    }
 };
 
 TEST_F(SimWebServer, ServesThePageAndNothingElse)
@@ -149,11 +171,11 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
         nextSentence(), "$ORHYX,400,COMMAND=DOSTART,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
     // After LOG, the main window again, whose outcome the executive tells
     // only the operator GUI.
+    const int asked = mainWindowRequests();
     second.say("click\tMAIN_WINDOW\t2040\t1187\tMAIN_W_BUTT_LOG");
     EXPECT_EQ(
         nextSentence(), "$ORHYX,400,COMMAND=DOLOG,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
-    EXPECT_EQ(
-        nextSentence(), "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187");
+    EXPECT_TRUE(mainWindowAskedAgain(asked));
     second.say("open\tMAIN<WINDOW\t1\t1");
     EXPECT_EQ(second.next(), "refused\topen\tMAIN&lt;WINDOW\t1\t1");
 
@@ -168,6 +190,27 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     EXPECT_EQ(third.next(), shownPage);
     m_server.publish(page);
     EXPECT_EQ(third.next(), shownPage);
+}
+
+TEST_F(SimWebServer, AStateChangeAsksForTheMainWindowAgainAndAnAnswerFromElsewhereClosesTheAlert)
+{
+    CBrowser browser(m_server.port());
+    m_server.publish(protocol::buildPageReply(
+        -1, "MAIN_WINDOW", 2040, 1187, protocol::encodeButton("MAIN_W_BUTT_LOG", "Logging OFF", "1", "1", "3", "", true)));
+    m_server.publish(protocol::buildAlertSentence(12, "Disk", "full", 1000, "a1"));
+    EXPECT_EQ(browser.next().rfind("main\t", 0), 0u);
+    EXPECT_EQ(browser.next().rfind("alert\t", 0), 0u);
+    const int asked = mainWindowRequests();
+    // Answered (the reply ends the request out), then a status the executive sends.
+    m_server.publish(protocol::buildPageReply(-1, "MAIN_WINDOW", 2040, 1187, ""));
+    m_server.publish("$ORHYX,451,451,DEMO-VESSEL:XJ2040_1187,123,1\n\r");
+    EXPECT_TRUE(mainWindowAskedAgain(asked));
+    m_server.publish("$ORHYX,450,DEMO-VESSEL,463,id=a1,answer=1,disable=0\n\r");
+    std::string message;
+    do
+        message = browser.next();
+    while (!message.empty() && message.rfind("closed\t", 0) != 0);
+    EXPECT_EQ(message, "closed\ta1");
 }
 
 TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)

@@ -1,6 +1,7 @@
 #include "corvane-sim/SimHtml.h"
 
 #include "corvane-sim/SimAlerts.h"
+#include "corvane-sim/SimLabels.h"
 #include "corvane-sim/SimPages.h"
 
 #include <cctype>
@@ -61,7 +62,9 @@ std::string elementHtml(const ElementPairs &element)
     // The status goes with the id, for the page's style sheet to show.
     const std::string id
         = attribute("data-id", valueOf(pairs, "id")) + attribute("data-status", valueOf(pairs, "status"));
-    const std::string label = htmlText(valueOf(pairs, "label"));
+    const std::string label = htmlText(elementLabel(valueOf(pairs, "id"), valueOf(pairs, "label")));
+    const std::string unit = elementUnit(valueOf(pairs, "id"));
+    const std::string unitHtml = unit.empty() ? std::string() : " <span class=\"unit\">" + htmlText(unit) + "</span>";
     const std::string value = valueOf(pairs, "value");
     const std::string disabled = isOff(pairs, "enabled") ? " disabled" : "";
 
@@ -80,7 +83,8 @@ std::string elementHtml(const ElementPairs &element)
         control = "<label>" + label + " <select" + id + disabled + ">" + optionsHtml(valueOf(pairs, "options"), value)
             + "</select></label>";
     else if (kind == "text")
-        control = "<label>" + label + " <input type=\"text\"" + id + attribute("value", value) + disabled + "></label>";
+        control = "<label>" + label + " <input type=\"text\"" + id + attribute("value", value) + disabled + ">"
+            + unitHtml + "</label>";
     else
         return {};
 
@@ -232,7 +236,8 @@ std::optional<std::string> browserActionSentence(std::string_view message)
 std::string pageElementsHtml(
     std::string_view page, std::string_view type, std::string_view serial, const std::vector<ElementPairs> &elements)
 {
-    std::string out = "<div class=\"page\"" + attribute("data-page", page) + attribute("data-type", type)
+    std::string out = "<div class=\"page\"" + attribute("data-page", page) + attribute("data-title", pageTitle(page))
+        + attribute("data-type", type)
         + attribute("data-serial", serial) + ">";
     for (const ElementPairs &element : elements)
         out += elementHtml(element);

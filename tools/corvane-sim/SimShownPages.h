@@ -41,6 +41,9 @@ public:
     // The panels as HTML; empty while nothing is shown.
     std::string mainWindowHtml() const;
     std::string pageHtml() const;
+    // The sounder of the main window shown; empty while none is.
+    std::string mainWindowType() const { return m_mainWindow.shown ? m_mainWindow.type : std::string(); }
+    std::string mainWindowSerial() const { return m_mainWindow.shown ? m_mainWindow.serial : std::string(); }
 
 private:
     struct tagPanel

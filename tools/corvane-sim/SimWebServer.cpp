@@ -3,6 +3,8 @@
 #include "corvane-sim/SimAlerts.h"
 #include "corvane-sim/SimHtml.h"
 #include "corvane-sim/SimHttpSession.h"
+#include "corvane-sim/SimLabels.h"
+#include "corvane-sim/SimMainWindowRefresh.h"
 #include "corvane-sim/SimPages.h"
 #include "corvane-sim/SimSettings.h"
 #include "corvane-sim/SimShownPages.h"
@@ -13,6 +15,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,16 @@ constexpr std::size_t MaxMessageBytes = 16 * 1024;
 // A browser that stops reading loses its connection rather than holding the
 // others' memory.
 constexpr std::size_t MaxQueuedMessages = 256;
+// How often the refresh looks whether the main window is due again: well
+// under its period, so a change shows within a fraction of a second.
+constexpr std::chrono::milliseconds RefreshTick(200);
+
+long long steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 class CSocketSession;
 
@@ -62,6 +76,12 @@ struct CSimWebServer::tagImpl
     std::map<std::string, std::string> openAlerts; // id -> message
     // Saves sent whose outcome has not come back.
     int savesAwaited = 0;
+    CMainWindowRefresh refresh;
+    asio::steady_timer refreshTimer {ioc};
+
+    void closeAlert(const std::string &id);
+    void refreshMainWindow();
+    void scheduleRefresh();
 
     void broadcast(const std::string &message);
     void onBrowserMessage(const std::shared_ptr<CSocketSession> &from, const std::string &message);
@@ -87,6 +107,7 @@ public:
         m_ws.read_message_max(MaxMessageBytes);
         m_impl.sessions.insert(shared_from_this());
         greet();
+        m_impl.refresh.onBrowserOpened();
         m_ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) {
                 self->m_impl.sessions.erase(self);
@@ -225,11 +246,8 @@ void CSimWebServer::tagImpl::onBrowserMessage(const std::shared_ptr<CSocketSessi
         return;
     }
     // An answered alert is gone for every browser.
-    if (message.rfind("answer\t", 0) == 0) {
-        const std::string id = message.substr(7, message.find('\t', 7) - 7);
-        if (openAlerts.erase(id) > 0)
-            broadcast("closed\t" + htmlText(id));
-    }
+    if (message.rfind("answer\t", 0) == 0)
+        closeAlert(message.substr(7, message.find('\t', 7) - 7));
     const std::vector<std::string_view> fields = browserMessageFields(message);
     if (fields[0] == "open")
         pages.expect(std::string(fields[1]), std::string(fields[2]), std::string(fields[3]));
@@ -240,8 +258,40 @@ void CSimWebServer::tagImpl::onBrowserMessage(const std::shared_ptr<CSocketSessi
         onSentence(*next);
 }
 
+void CSimWebServer::tagImpl::closeAlert(const std::string &id)
+{
+    if (openAlerts.erase(id) > 0)
+        broadcast("closed\t" + htmlText(id));
+}
+
+void CSimWebServer::tagImpl::refreshMainWindow()
+{
+    const std::string type = pages.mainWindowType();
+    const std::string serial = pages.mainWindowSerial();
+    const std::optional<std::string> request = refresh.due(steadyMs(), !sessions.empty(), type, serial);
+    if (!request || !onSentence)
+        return;
+    pages.expect("MAIN_WINDOW", type, serial);
+    onSentence(*request);
+}
+
+void CSimWebServer::tagImpl::scheduleRefresh()
+{
+    refreshTimer.expires_after(RefreshTick);
+    refreshTimer.async_wait([this](beast::error_code error) {
+        if (error)
+            return;
+        refreshMainWindow();
+        scheduleRefresh();
+    });
+}
+
 void CSimWebServer::tagImpl::take(const std::string &datagram)
 {
+    refresh.onDatagram(datagram, steadyMs());
+    // Answered elsewhere (the operator GUI's answer, relayed): gone here too.
+    if (const std::optional<std::string> answered = answeredAlertId(datagram))
+        closeAlert(*answered);
     if (pageReplyKind(datagram) == PageReplyKind::SounderList) {
         sounders = "sounders\t" + pageReplyHtml(datagram).value_or("");
         broadcast(sounders);
@@ -260,6 +310,8 @@ void CSimWebServer::tagImpl::take(const std::string &datagram)
     } else if (protocol::sentenceId(datagram) == 451) {
         broadcast("status\t" + htmlText(protocol::trimBlanks(datagram)));
     }
+    // A change is asked about at once rather than on the next tick.
+    refreshMainWindow();
 }
 
 void CSimWebServer::tagImpl::takeSettings(const std::string &datagram)
@@ -304,7 +356,10 @@ void CSimWebServer::setOnSettingsRequest(std::function<void(const std::string &)
 
 bool CSimWebServer::start(std::uint16_t port, std::string &error)
 {
-    return serveOnLoopback<CPageSession>(*m_impl, port, m_port, error);
+    if (!serveOnLoopback<CPageSession>(*m_impl, port, m_port, error))
+        return false;
+    asio::post(m_impl->ioc, [impl = m_impl.get()] { impl->scheduleRefresh(); });
+    return true;
 }
 
 void CSimWebServer::stop()
@@ -327,6 +382,9 @@ std::unique_ptr<CSimWebServer> startBrowserServer(const std::string &label,
             stderr, "%s: CORVANE_SIM_WEB_PORT \"%s\" is no port; no browser pages\n", label.c_str(), wanted.c_str());
         return nullptr;
     }
+    // The labels of the suite's own pages, from the suite's database.
+    if (const std::string db = suiteDatabasePath(); !db.empty())
+        useTokenDescriptions(readTokenDescriptions(db));
     auto server = std::make_unique<CSimWebServer>();
     server->setOnSentence(std::move(send));
     server->setOnSettingsRequest(std::move(sendSettings));
