@@ -1,5 +1,6 @@
 // The browser side of the simulated web server over real loopback sockets:
 // browsers as WebSocket clients, the executive's datagrams published to them.
+#include "corvane-sim/SimMainWindowRefresh.h"
 #include "corvane-sim/SimWebServer.h"
 
 #include "protocol/AlertSentences.h"
@@ -34,12 +35,27 @@ public:
         m_ws.handshake("127.0.0.1", "/ws");
     }
 
+    // The next message, or empty when none comes within ten seconds (the
+    // browser is then closed): a missing message fails a case, never hangs it.
     std::string next()
     {
-        beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(10));
         beast::flat_buffer buffer;
-        m_ws.read(buffer);
-        return beast::buffers_to_string(buffer.data());
+        beast::error_code result;
+        bool done = false;
+        m_ws.async_read(buffer, [&](beast::error_code error, std::size_t) {
+            result = error;
+            done = true;
+        });
+        m_ioc.restart();
+        m_ioc.run_for(std::chrono::seconds(10));
+        if (!done) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(m_ws).socket().close(ignored);
+            m_ioc.restart();
+            m_ioc.run();
+            return {};
+        }
+        return result ? std::string() : beast::buffers_to_string(buffer.data());
     }
 
     void say(const std::string &text) { m_ws.write(asio::buffer(text)); }
@@ -64,63 +80,79 @@ http::response<http::string_body> get(std::uint16_t port, const std::string &tar
     return response;
 }
 
-class SimWebServer : public ::testing::Test
+// A web server whose sentences are recorded as the executive would get
+// them. The main window is asked for again by itself while browsers are
+// open: those requests are counted apart from the browsers' actions.
+struct CRecordingServer
 {
-protected:
-    void SetUp() override
+    static constexpr const char *MainWindowRequest
+        = "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187";
+
+    explicit CRecordingServer(long long refreshPeriodMs = sim::CMainWindowRefresh::PeriodMs)
     {
-        m_server.setOnSentence([this](const std::string &sentence) { record(sentence); });
-        m_server.setOnSettingsRequest([this](const std::string &request) { record("4827 " + request); });
+        server.setOnSentence([this](const std::string &sentence) { record(sentence); });
+        server.setOnSettingsRequest([this](const std::string &request) { record("4827 " + request); });
+        server.setRefreshPeriod(refreshPeriodMs);
         std::string error;
-        ASSERT_TRUE(m_server.start(0, error)) << error;
+        started = server.start(0, error);
+        EXPECT_TRUE(started) << error;
     }
 
-    // The main window is asked for again by itself while browsers are open:
-    // those requests are counted apart from the browsers' actions.
     void record(const std::string &sentence)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (sentence == MainWindowRequest)
-            ++m_mainWindowRequests;
+            ++mainWindowRequestCount;
         else
-            m_sentences.push_back(sentence);
-        m_changed.notify_all();
+            sentences.push_back(sentence);
+        changed.notify_all();
     }
 
     // The next sentence for the executive; those for its settings port
     // start with "4827 ".
     std::string nextSentence()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_sentences.empty(); });
-        if (m_sentences.empty())
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [this] { return !sentences.empty(); });
+        if (sentences.empty())
             return {};
-        std::string first = m_sentences.front();
-        m_sentences.erase(m_sentences.begin());
+        std::string first = sentences.front();
+        sentences.erase(sentences.begin());
         return first;
     }
 
-    sim::CSimWebServer m_server;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_sentences;
-    int m_mainWindowRequests = 0;
-
-public:
-    static constexpr const char *MainWindowRequest
-        = "$ORHYX,400,COMMAND=REQUEST,PAGE_DESCRIPTOR=MAIN_WINDOW,SOUNDER_TYPE=2040,SOUNDER_SERIAL=1187";
-
-    // Waits for a main-window request after those counted so far.
+    // Waits for a main-window request after the first `seen`.
     bool mainWindowAskedAgain(int seen)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_mainWindowRequests > seen; });
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return mainWindowRequestCount > seen; });
     }
     int mainWindowRequests()
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_mainWindowRequests;
+        const std::lock_guard<std::mutex> lock(mutex);
+        return mainWindowRequestCount;
     }
+
+    sim::CSimWebServer server;
+    bool started = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> sentences;
+    int mainWindowRequestCount = 0;
+};
+
+class SimWebServer : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_recording.started); }
+
+    std::string nextSentence() { return m_recording.nextSentence(); }
+    bool mainWindowAskedAgain(int seen) { return m_recording.mainWindowAskedAgain(seen); }
+    int mainWindowRequests() { return m_recording.mainWindowRequests(); }
+
+    CRecordingServer m_recording;
+    sim::CSimWebServer &m_server = m_recording.server;
+    std::vector<std::string> &m_sentences = m_recording.sentences;
 };
 
 TEST_F(SimWebServer, ServesThePageAndNothingElse)
@@ -192,25 +224,29 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     EXPECT_EQ(third.next(), shownPage);
 }
 
-TEST_F(SimWebServer, AStateChangeAsksForTheMainWindowAgainAndAnAnswerFromElsewhereClosesTheAlert)
+// Its own server, whose period never comes: what asks again is the change.
+TEST(SimWebServerRefresh, AStateChangeAsksForTheMainWindowAgainAndAnAnswerFromElsewhereClosesTheAlert)
 {
+    CRecordingServer recording(3600 * 1000);
+    sim::CSimWebServer &m_server = recording.server;
     CBrowser browser(m_server.port());
     m_server.publish(protocol::buildPageReply(
         -1, "MAIN_WINDOW", 2040, 1187, protocol::encodeButton("MAIN_W_BUTT_LOG", "Logging OFF", "1", "1", "3", "", true)));
     m_server.publish(protocol::buildAlertSentence(12, "Disk", "full", 1000, "a1"));
     EXPECT_EQ(browser.next().rfind("main\t", 0), 0u);
     EXPECT_EQ(browser.next().rfind("alert\t", 0), 0u);
-    const int asked = mainWindowRequests();
-    // Answered (the reply ends the request out), then a status the executive sends.
-    m_server.publish(protocol::buildPageReply(-1, "MAIN_WINDOW", 2040, 1187, ""));
+    // The browser's arrival asked once; answered, nothing more is asked
+    // until the executive tells of a change.
+    ASSERT_TRUE(recording.mainWindowAskedAgain(0));
+    m_server.publish(protocol::buildPageReply(
+        -1, "MAIN_WINDOW", 2040, 1187, protocol::encodeButton("MAIN_W_BUTT_LOG", "Logging ON", "1", "1", "4", "", true)));
+    EXPECT_NE(browser.next().find("Logging ON"), std::string::npos);
+    EXPECT_EQ(recording.mainWindowRequests(), 1);
     m_server.publish("$ORHYX,451,451,DEMO-VESSEL:XJ2040_1187,123,1\n\r");
-    EXPECT_TRUE(mainWindowAskedAgain(asked));
+    EXPECT_TRUE(recording.mainWindowAskedAgain(1));
+    EXPECT_EQ(browser.next().rfind("status\t", 0), 0u);
     m_server.publish("$ORHYX,450,DEMO-VESSEL,463,id=a1,answer=1,disable=0\n\r");
-    std::string message;
-    do
-        message = browser.next();
-    while (!message.empty() && message.rfind("closed\t", 0) != 0);
-    EXPECT_EQ(message, "closed\ta1");
+    EXPECT_EQ(browser.next(), "closed\ta1");
 }
 
 TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
@@ -246,7 +282,7 @@ TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
 
     CBrowser second(m_server.port());
     EXPECT_EQ(second.next(), form);
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::lock_guard<std::mutex> lock(m_recording.mutex);
     EXPECT_TRUE(m_sentences.empty()) << m_sentences.front();
 }
 

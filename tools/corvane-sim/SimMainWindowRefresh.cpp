@@ -68,13 +68,13 @@ void CMainWindowRefresh::onDatagram(std::string_view datagram, long long nowMs)
 std::optional<std::string> CMainWindowRefresh::due(long long nowMs, bool browsersOpen, const std::string &type,
                                                    const std::string &serial)
 {
-    if (m_inFlight && nowMs - m_sentAtMs < GiveUpMs)
+    if (m_inFlight && nowMs - m_sentAtMs < m_giveUpMs)
         return std::nullopt;
     m_inFlight = false;
     // Nobody to show it to: a browser that comes asks anew.
     if (!browsersOpen || type.empty() || serial.empty())
         return std::nullopt;
-    const bool periodOver = (!m_sentOnce || nowMs - m_sentAtMs >= PeriodMs);
+    const bool periodOver = (!m_sentOnce || nowMs - m_sentAtMs >= m_periodMs);
     if (!m_changed && !periodOver)
         return std::nullopt;
     m_changed = false;

@@ -19,6 +19,12 @@ public:
     static constexpr long long PeriodMs = 1000;
     static constexpr long long GiveUpMs = 3000;
 
+    explicit CMainWindowRefresh(long long periodMs = PeriodMs, long long giveUpMs = GiveUpMs)
+        : m_periodMs(periodMs)
+        , m_giveUpMs(giveUpMs)
+    {
+    }
+
     // A datagram that reached the web server, at nowMs: a change of state
     // (a status sentence, a reply to anything but a main-window request, a
     // processing unit's status) calls for a request; the main-window reply
@@ -36,6 +42,8 @@ public:
     bool inFlight() const { return m_inFlight; }
 
 private:
+    long long m_periodMs;
+    long long m_giveUpMs;
     bool m_inFlight = false;
     bool m_changed = false;
     long long m_sentAtMs = 0;

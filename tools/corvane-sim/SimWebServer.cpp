@@ -349,6 +349,11 @@ void CSimWebServer::setOnSentence(std::function<void(const std::string &)> onSen
     m_impl->onSentence = std::move(onSentence);
 }
 
+void CSimWebServer::setRefreshPeriod(long long periodMs)
+{
+    m_impl->refresh = CMainWindowRefresh(periodMs);
+}
+
 void CSimWebServer::setOnSettingsRequest(std::function<void(const std::string &)> onRequest)
 {
     m_impl->onSettingsRequest = std::move(onRequest);

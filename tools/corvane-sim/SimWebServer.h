@@ -29,6 +29,10 @@ public:
     // The same for the requests to the executive's JSON settings port.
     void setOnSettingsRequest(std::function<void(const std::string &)> onRequest);
 
+    // How often the main window is asked for again while a browser is open
+    // and nothing was heard of a change; one second unless set before start.
+    void setRefreshPeriod(long long periodMs);
+
     // Listens on 127.0.0.1:port (0: a free port) on a thread of its own.
     bool start(std::uint16_t port, std::string &error);
     void stop();
