@@ -63,7 +63,7 @@ TEST(SimHtml, ElementListsRenderAsControlsWithTheirTextEscaped)
         {"unknown kind left out", R"({"id":"X","label":"<i>","type":"iframe"})", ""},
         {"the survey page's start caption with the button the suite's page has",
             protocol::encodeCaption("SURVEY_START_NEW_SURVEY", "Bay <1>", "1", "1", false),
-            R"(<div class="element" data-kind="caption"><span class="caption">Bay &lt;1&gt;</span><button type="button" data-id="SURVEY_START_NEW_SURVEY" data-status="">Start new survey</button></div>)"},
+            R"(<div class="element" data-kind="caption"><span class="title">Current survey</span><span class="caption">Bay &lt;1&gt;</span><button type="button" data-id="SURVEY_START_NEW_SURVEY" data-status="">Start new survey</button></div>)"},
         {"list cut mid-object keeps the whole ones",
             protocol::encodeButton("A", "A", "1", "1", "", "", true) + R"({"id":"B","label":"<scr)",
             R"(<div class="element" data-kind="button"><button type="button" data-id="A" data-status="">A</button></div>)"},

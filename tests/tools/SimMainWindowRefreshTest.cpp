@@ -112,8 +112,44 @@ TEST(PageLabels, TitlesAndLabelsAreWordsNotIdentifiers)
     EXPECT_NE(html.find("<label>Survey <input"), std::string::npos) << "a label that was only its token name";
     EXPECT_NE(html.find(">Logging ON</button>"), std::string::npos) << "the executive's own label stays";
     EXPECT_EQ(sim::pageTitle("SURVEY"), "Start a survey");
+    const std::string survey = *sim::pageReplyHtml(protocol::buildPageReply(-1, "SURVEY", 2040, 1187,
+        protocol::encodeCaption("SURVEY_TEMPLATE_PREVIEW_CELLSIZE", "10.00", "1", "1", false)));
+    EXPECT_NE(survey.find("<span class=\"title\">Cell size</span><span class=\"caption\""), std::string::npos)
+        << survey;
+    EXPECT_NE(survey.find(">10.00</span> <span class=\"unit\">m</span>"), std::string::npos) << survey;
     EXPECT_EQ(sim::pageTitle("SOME_OTHER_PAGE"), "Some other page");
     sim::useTokenDescriptions({});
+}
+
+} // namespace
+
+namespace {
+
+TEST(SounderList, EachSounderShowsTheStateItsMainWindowShows)
+{
+    const auto button = [](const char *id, const char *status) {
+        return sim::ElementPairs{{"id", id}, {"status", status}, {"type", "button"}};
+    };
+    struct tagCase
+    {
+        const char *start;
+        const char *ping;
+        const char *log;
+        const char *state;
+    } const cases[] = {
+        {"13", "3", "3", "not started"},
+        {"4", "3", "1", "started"},
+        {"4", "4", "3", "started, pinging"},
+        {"4", "4", "4", "started, pinging, logging"},
+    };
+    for (const tagCase &c : cases)
+        EXPECT_EQ(sim::sounderStateText({button("MAIN_W_BUTT_START", c.start), button("MAIN_W_BUTT_PING", c.ping),
+                                         button("MAIN_W_BUTT_LOG", c.log)}),
+                  c.state);
+    const std::string list = protocol::buildSounderListReply(-1, "", 2040, 1187, {{2040, 1187, "A"}, {1830, 305, "B"}});
+    const std::string html = sim::sounderListHtml(list, {{"2040_1187", "started, pinging"}});
+    EXPECT_NE(html.find("data-serial=\"1187\" data-state=\"started, pinging\">A</button>"), std::string::npos) << html;
+    EXPECT_NE(html.find("data-serial=\"305\">B</button>"), std::string::npos) << html;
 }
 
 } // namespace

@@ -188,13 +188,18 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     EXPECT_EQ(first.next(), sounders);
     const std::string shownPage = first.next();
     EXPECT_EQ(shownPage.rfind("main\t<div class=\"page\" data-page=\"MAIN_WINDOW\"", 0), 0u);
+    // The list then says how the sounder of the main window is doing.
+    const std::string soundersWithState
+        = "sounders\t<div class=\"sounders\"><button type=\"button\" class=\"sounder active\" "
+          "data-type=\"2040\" data-serial=\"1187\" data-state=\"not started\">&lt;b&gt;XJ&lt;/b&gt;</button></div>";
+    EXPECT_EQ(first.next(), soundersWithState);
     const std::string alert = first.next();
     EXPECT_EQ(alert.rfind("alert\t<div class=\"alert\" data-id=\"a1\"", 0), 0u);
     EXPECT_EQ(first.next(), "status\t$ORHYX,451,XJ2040_1187,&lt;ok&gt;");
 
     // One that comes later is shown the same.
     CBrowser second(m_server.port());
-    EXPECT_EQ(second.next(), sounders);
+    EXPECT_EQ(second.next(), soundersWithState);
     EXPECT_EQ(second.next(), shownPage);
     EXPECT_EQ(second.next(), alert);
 
@@ -218,7 +223,7 @@ TEST_F(SimWebServer, BrowsersSeeTheSameStateAndTheirActionsBecomeSentences)
     EXPECT_EQ(first.next(), "closed\ta1");
     EXPECT_EQ(second.next(), "closed\ta1");
     CBrowser third(m_server.port());
-    EXPECT_EQ(third.next(), sounders);
+    EXPECT_EQ(third.next(), soundersWithState);
     EXPECT_EQ(third.next(), shownPage);
     m_server.publish(page);
     EXPECT_EQ(third.next(), shownPage);

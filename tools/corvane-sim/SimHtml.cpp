@@ -64,6 +64,8 @@ std::string elementHtml(const ElementPairs &element)
         = attribute("data-id", valueOf(pairs, "id")) + attribute("data-status", valueOf(pairs, "status"));
     const std::string label = htmlText(elementLabel(valueOf(pairs, "id"), valueOf(pairs, "label")));
     const std::string unit = elementUnit(valueOf(pairs, "id"));
+    const std::string title = captionTitle(valueOf(pairs, "id"));
+    const std::string titleHtml = title.empty() ? std::string() : "<span class=\"title\">" + htmlText(title) + "</span>";
     const std::string unitHtml = unit.empty() ? std::string() : " <span class=\"unit\">" + htmlText(unit) + "</span>";
     const std::string value = valueOf(pairs, "value");
     const std::string disabled = isOff(pairs, "enabled") ? " disabled" : "";
@@ -72,10 +74,10 @@ std::string elementHtml(const ElementPairs &element)
     if (kind == "button")
         control = "<button type=\"button\"" + id + disabled + ">" + label + "</button>";
     else if (kind == "caption" && isPressableCaption(valueOf(pairs, "id")))
-        control = "<span class=\"caption\">" + label + "</span><button type=\"button\"" + id + ">"
+        control = titleHtml + "<span class=\"caption\">" + label + "</span><button type=\"button\"" + id + ">"
             + htmlText(pressableCaptionText) + "</button>";
     else if (kind == "caption")
-        control = "<span class=\"caption\"" + id + ">" + label + "</span>";
+        control = titleHtml + "<span class=\"caption\"" + id + ">" + label + "</span>" + unitHtml;
     else if (kind == "checkbox")
         control = "<label><input type=\"checkbox\"" + id + (value == "1" ? " checked" : "") + disabled + "> " + label
             + "</label>";
@@ -102,15 +104,19 @@ std::string pageHtml(std::string_view datagram)
         replyHeaderValue(datagram, "SOUNDER_SERIAL"), mergedElements({}, pageReplyElements(datagram)));
 }
 
-std::string sounderListHtml(std::string_view datagram)
+std::string sounderListOf(std::string_view datagram, const SounderStates &states = {})
 {
     const std::string activeType = replyHeaderValue(datagram, "SOUNDER_TYPE");
     const std::string activeSerial = replyHeaderValue(datagram, "SOUNDER_SERIAL");
     std::string out = "<div class=\"sounders\">";
     for (const tagListedSounder &sounder : sounderListItems(datagram)) {
         const bool active = sounder.type == activeType && sounder.serial == activeSerial;
+        // The state as an attribute the style sheet shows, so the button's
+        // text stays the sounder's name.
+        const auto state = states.find(sounder.type + "_" + sounder.serial);
         out += "<button type=\"button\" class=\"sounder" + std::string(active ? " active" : "") + "\""
-            + attribute("data-type", sounder.type) + attribute("data-serial", sounder.serial) + ">"
+            + attribute("data-type", sounder.type) + attribute("data-serial", sounder.serial)
+            + (state != states.end() ? attribute("data-state", state->second) : std::string()) + ">"
             + htmlText(sounder.name) + "</button>";
     }
     return out + "</div>";
@@ -350,13 +356,39 @@ std::string htmlUtf8Text(std::string_view utf8)
     return escaped(utf8, false);
 }
 
+std::string sounderListHtml(std::string_view datagram, const SounderStates &states)
+{
+    return pageReplyKind(datagram) == PageReplyKind::SounderList ? sounderListOf(datagram, states) : std::string();
+}
+
+std::string sounderStateText(const std::vector<ElementPairs> &mainWindow)
+{
+    // As the main window shows them: a button in status "4" is on.
+    const auto isOn = [&](const char *id) {
+        for (const ElementPairs &element : mainWindow)
+            if (elementId(element) == id)
+                for (const auto &[key, value] : element)
+                    if (key == "status")
+                        return value == "4";
+        return false;
+    };
+    if (!isOn("MAIN_W_BUTT_START"))
+        return "not started";
+    std::string text = "started";
+    if (isOn("MAIN_W_BUTT_PING"))
+        text += ", pinging";
+    if (isOn("MAIN_W_BUTT_LOG"))
+        text += ", logging";
+    return text;
+}
+
 std::optional<std::string> pageReplyHtml(std::string_view datagram)
 {
     switch (pageReplyKind(datagram)) {
     case PageReplyKind::Page:
         return pageHtml(datagram);
     case PageReplyKind::SounderList:
-        return sounderListHtml(datagram);
+        return sounderListOf(datagram);
     case PageReplyKind::None:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "corvane-sim/SimPages.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ std::string htmlUtf8Text(std::string_view utf8);
 // gives one button per sounder (data-type, data-serial), the active one
 // marked. Absent for any other datagram.
 std::optional<std::string> pageReplyHtml(std::string_view datagram);
+
+// A 403's list as pageReplyHtml renders it, each sounder with the state
+// known of it (by "TYPE_SERIAL") under its name; empty for anything else.
+using SounderStates = std::map<std::string, std::string>;
+std::string sounderListHtml(std::string_view datagram, const SounderStates &states);
+// A sounder's state as its main window shows it: "not started", or "started"
+// with ", pinging" and ", logging" as their buttons are on.
+std::string sounderStateText(const std::vector<ElementPairs> &mainWindow);
 
 // Elements as a page's HTML, as pageReplyHtml renders a 401's.
 std::string pageElementsHtml(

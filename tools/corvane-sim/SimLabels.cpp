@@ -30,7 +30,14 @@ const std::map<std::string_view, std::string_view> kKnownLabels = {
     {"MAIN_W_BUTT_WCOL_LOG_OFF", "Water column"},
 };
 
+const std::map<std::string_view, std::string_view> kCaptionTitles = {
+    {"SURVEY_TEMPLATE_PREVIEW_PROJECTION", "Projection"},
+    {"SURVEY_TEMPLATE_PREVIEW_CELLSIZE", "Cell size"},
+    {"SURVEY_START_NEW_SURVEY", "Current survey"},
+};
+
 const std::map<std::string_view, std::string_view> kUnits = {
+    {"SURVEY_TEMPLATE_PREVIEW_CELLSIZE", "m"},
     {"MAIN_W_VALUE_LINE_CNT", "no."},
     {"MAIN_W_LINE_CNT_TIMEOUT", "s"},
 };
@@ -114,6 +121,12 @@ std::string elementLabel(std::string_view id, std::string_view label)
 std::string pageTitle(std::string_view page)
 {
     return page.empty() ? std::string("Main window") : described(page);
+}
+
+std::string captionTitle(std::string_view id)
+{
+    const auto it = kCaptionTitles.find(id);
+    return it == kCaptionTitles.end() ? std::string() : std::string(it->second);
 }
 
 std::string elementUnit(std::string_view id)

@@ -28,6 +28,9 @@ void useTokenDescriptions(TokenDescriptions descriptions);
 std::string elementLabel(std::string_view id, std::string_view label);
 // A page's title, by the same rule for its descriptor.
 std::string pageTitle(std::string_view page);
+// The heading of a caption whose label is a value rather than a name (the
+// survey page's preview of projection and cell size), empty for others.
+std::string captionTitle(std::string_view id);
 // The unit shown after an element's value, empty for none.
 std::string elementUnit(std::string_view id);
 

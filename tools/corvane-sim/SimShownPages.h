@@ -41,6 +41,8 @@ public:
     // The panels as HTML; empty while nothing is shown.
     std::string mainWindowHtml() const;
     std::string pageHtml() const;
+    // The elements of the main window shown.
+    const std::vector<ElementPairs> &mainWindowElements() const { return m_mainWindow.elements; }
     // The sounder of the main window shown; empty while none is.
     std::string mainWindowType() const { return m_mainWindow.shown ? m_mainWindow.type : std::string(); }
     std::string mainWindowSerial() const { return m_mainWindow.shown ? m_mainWindow.serial : std::string(); }

@@ -71,6 +71,8 @@ struct CSimWebServer::tagImpl
     std::set<std::shared_ptr<CSocketSession>> sessions;
     // What a browser connecting now must see to be in the same state.
     std::string sounders;
+    std::string sounderList; // the 403 it came from
+    SounderStates sounderStates;
     CShownPages pages;
     std::string settings;
     std::map<std::string, std::string> openAlerts; // id -> message
@@ -293,12 +295,21 @@ void CSimWebServer::tagImpl::take(const std::string &datagram)
     if (const std::optional<std::string> answered = answeredAlertId(datagram))
         closeAlert(*answered);
     if (pageReplyKind(datagram) == PageReplyKind::SounderList) {
-        sounders = "sounders\t" + pageReplyHtml(datagram).value_or("");
+        sounderList = datagram;
+        sounders = "sounders\t" + sounderListHtml(sounderList, sounderStates);
         broadcast(sounders);
     } else if (pageReplyKind(datagram) == PageReplyKind::Page) {
         const CShownPages::tagChanged changed = pages.take(datagram);
         if (changed.mainWindow)
             broadcast("main\t" + pages.mainWindowHtml());
+        // The list says how the sounder of the main window is doing.
+        const std::string key = pages.mainWindowType() + "_" + pages.mainWindowSerial();
+        const std::string state = sounderStateText(pages.mainWindowElements());
+        if (changed.mainWindow && !sounderList.empty() && sounderStates[key] != state) {
+            sounderStates[key] = state;
+            sounders = "sounders\t" + sounderListHtml(sounderList, sounderStates);
+            broadcast(sounders);
+        }
         if (changed.page)
             broadcast("page\t" + pages.pageHtml());
     } else if (const std::optional<std::string> html = alertHtml(datagram)) {
