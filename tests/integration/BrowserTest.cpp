@@ -173,6 +173,25 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
     EXPECT_EQ(control("MAIN_W_VALUE_LINE_CNT"), ", status 1, disabled");
     EXPECT_EQ(control("MAIN_W_BUTT_PING"), "Ping ON, status 4, enabled");
 
+    // A new line from the operator GUI: the executive tells only the CCU and
+    // the operator GUI, yet the page shows the new line by itself, and the
+    // sounder list how the sounder is doing.
+    send("14814", "$ORHYX,450,default,458,XJ2040_1187\\n\\r");
+    EXPECT_TRUE(ccuGot("4001 $ORHYX,20,2040_1187:0001,0\\n\\r")) << m_corvane->out().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString line = single("#main-window input[data-id=\"MAIN_W_VALUE_LINE_CNT\"]");
+            return !line.isEmpty() && m_browser->property(line, "value").toString() == "0001";
+        },
+        CProgramRun::generousMs))
+        << pageHtml().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return m_browser->attribute(single(".sounder.active"), "data-state").toString()
+                   == "started, pinging, logging";
+        },
+        CProgramRun::generousMs));
+
     // Another suite process records message 413, made to wait for an
     // answer, and announces it: it pops up with its answers.
     ASSERT_EQ(sqliteColumn(databaseFile(), "UPDATE messages SET type = 11, typeLogging = 11 WHERE number = 413"),
