@@ -72,10 +72,20 @@ protected:
         return found.size() == 1 ? found[0] : QString();
     }
 
+    // The page asks for the main window again every second and puts the
+    // answer's controls in place of the old ones, so an element found just
+    // before a refresh may be gone when it is clicked: a person would click
+    // the control that stands there now, and so does this.
     bool clickOn(const QString &selector)
     {
-        const QString element = single(selector);
-        return !element.isEmpty() && m_browser->click(element);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString element = single(selector);
+            if (!element.isEmpty() && m_browser->click(element))
+                return true;
+            if (!element.isEmpty() && !m_browser->lastError().contains("stale element"))
+                return false;
+        }
+        return false;
     }
 
     // A control of the main window as a person reads it: its text, its
