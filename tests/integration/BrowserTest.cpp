@@ -152,7 +152,8 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
     EXPECT_EQ(m_browser->text(active).value_or(""), "XJ2040_1187");
     EXPECT_EQ(m_browser->text(single(".sounder[data-type=\"1830\"][data-serial=\"305\"]")).value_or(""), "XJ1830_305");
     // Picked in the list, its main window is shown.
-    ASSERT_TRUE(m_browser->click(active)) << m_browser->lastError().toStdString();
+    ASSERT_TRUE(clickOn(".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]"))
+        << m_browser->lastError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !single("#main-window .page[data-page=\"MAIN_WINDOW\"][data-type=\"2040\"]"
                                                "[data-serial=\"1187\"]")
                                             .isEmpty(); },
