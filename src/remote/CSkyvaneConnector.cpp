@@ -110,9 +110,14 @@ void CSkyvaneConnector::setTerrainFolder(const QString &path)
     const QString base = platform::realPath(path + QStringLiteral("\\Terrain\\zMedian\\"));
     const QString folder = base.isEmpty() ? QString() : base + QString::number(largestNumberedFolder(base));
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        qWarning().noquote() << "CSkyvaneConnector::setTerrainFolder - WARNING - folder does not exist " + folder;
+        // Asked again at every status round until the survey's first terrain
+        // grid is made: one warning per missing folder is enough.
+        if (folder != m_missingTerrainFolder)
+            qWarning().noquote() << "CSkyvaneConnector::setTerrainFolder - WARNING - folder does not exist " + folder;
+        m_missingTerrainFolder = folder;
         return;
     }
+    m_missingTerrainFolder.clear();
     m_terrainFolder = folder;
     m_watched->watch(folder);
 }

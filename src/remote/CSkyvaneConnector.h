@@ -83,6 +83,7 @@ private:
     QString m_vesselId;
     QMap<int, QString> m_folders; // kinds 1, 2 and 4
     QString m_terrainFolder;
+    QString m_missingTerrainFolder; // warned about already
     QSet<int> m_collections;
     CWatchedFolders *m_watched;
     CFileCollection m_collection;

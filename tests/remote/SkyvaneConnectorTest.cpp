@@ -5,6 +5,7 @@
 #include "remote/RemoteFixture.h"
 
 #include "remote/CSkyvaneConnector.h"
+#include "support/MessageCapture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -191,10 +192,14 @@ TEST_F(SkyvaneConnector, TheTerrainFolderIsTheHighestNumberedOne)
     EXPECT_EQ(m_collector->terrainFolder(), m_folder.filePath("Survey/Terrain/zMedian/12"));
     EXPECT_TRUE(m_collector->watchedFolders().contains(m_collector->terrainFolder()));
 
-    // No numbered folder: folder 0, which does not exist, changes nothing.
+    // No numbered folder: folder 0, which does not exist, changes nothing,
+    // and being asked again at every status round warns once.
     makeFolder("Other/Terrain/zMedian/notes");
-    m_collector->setTerrainFolder(m_folder.filePath("Other"));
+    CMessageCapture log;
+    for (int round = 0; round < 3; ++round)
+        m_collector->setTerrainFolder(m_folder.filePath("Other"));
     EXPECT_EQ(m_collector->terrainFolder(), m_folder.filePath("Survey/Terrain/zMedian/12"));
+    EXPECT_EQ(log.messages().filter("folder does not exist").size(), 1) << log.messages().join('\n').toStdString();
 }
 
 TEST_F(SkyvaneConnector, TheTerrainTimerCollectsOnlyWhileItsIntervalIsSet)
