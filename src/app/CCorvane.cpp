@@ -75,11 +75,27 @@ constexpr std::uint16_t InputPort = 14814;
 constexpr std::uint16_t CcuPort = 4002;
 constexpr std::uint16_t WebServerPort = 4817;
 constexpr long TraceLogSize = 1000000;
-constexpr int DiskCheckIntervalMs = 10 * 60 * 1000;
 constexpr int ResourceCheckIntervalMs = 10000;
 constexpr int EdgeSettingsExtraChecks = 60;
 
 const QByteArray FarewellSentence("$ORHYX,24,\n\r");
+
+// Tests set CORVANE_DISK_CHECK_MS so that a disk check comes within seconds,
+// not minutes; a workstation leaves it unset and keeps the ten-minute and
+// one-minute intervals.
+CPlainDiskCheck::tagIntervals diskCheckIntervals()
+{
+    if (!qEnvironmentVariableIsSet("CORVANE_DISK_CHECK_MS"))
+        return {};
+    const QByteArray setting = qgetenv("CORVANE_DISK_CHECK_MS");
+    if (const std::optional<CPlainDiskCheck::tagIntervals> intervals = CPlainDiskCheck::intervalsFromSetting(setting))
+        return *intervals;
+    qWarning().noquote() << QStringLiteral("CORVANE_DISK_CHECK_MS=%1 is not a number of milliseconds from 1 to %2; "
+                                           "the disk check keeps its usual intervals.")
+                                .arg(QString::fromLocal8Bit(setting))
+                                .arg(CPlainDiskCheck::NormalIntervalMs);
+    return {};
+}
 
 const QString DatabaseErrorText = QStringLiteral("Database error. Corvane terminates.");
 const QString CcuRunningText = QStringLiteral("CCU is already running, no new CCU is started!");
@@ -477,8 +493,9 @@ void CCorvane::applyDecimationSettings()
 void CCorvane::setUpDiskMonitoring()
 {
     const int diskSwapManagement = CGetToken::instance().getTokValueInt("DISK_SWAP_MANAGEMENT");
+    const CPlainDiskCheck::tagIntervals intervals = diskCheckIntervals();
     m_diskCheckTimer = new QTimer(this);
-    m_diskCheckTimer->setInterval(DiskCheckIntervalMs);
+    m_diskCheckTimer->setInterval(intervals.normalMs);
     connect(m_diskCheckTimer, &QTimer::timeout, this, [this] { checkDiskspace(); });
     if (diskSwapManagement != 0)
         m_diskManager = CDiskManager::createFromSuite();
@@ -516,7 +533,8 @@ void CCorvane::setUpDiskMonitoring()
         ::write(STDOUT_FILENO, bytes.constData(), std::size_t(bytes.size()));
     };
     hooks.logLine = [this](const QString &line) { LOG4CPLUS_INFO(m_logger, line.toStdString()); };
-    m_plainDiskCheck = std::make_unique<CPlainDiskCheck>(std::move(hooks), qEnvironmentVariableIsSet("TESSELOR_DEBUG"));
+    m_plainDiskCheck = std::make_unique<CPlainDiskCheck>(std::move(hooks), qEnvironmentVariableIsSet("TESSELOR_DEBUG"),
+                                                         intervals);
     m_diskCheckTimer->start();
     checkDiskspace();
 }

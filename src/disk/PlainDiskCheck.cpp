@@ -5,9 +5,25 @@
 #include <algorithm>
 
 CPlainDiskCheck::CPlainDiskCheck(tagHooks hooks, bool debugEnvironment)
+    : CPlainDiskCheck(std::move(hooks), debugEnvironment, tagIntervals())
+{
+}
+
+CPlainDiskCheck::CPlainDiskCheck(tagHooks hooks, bool debugEnvironment, tagIntervals intervals)
     : m_hooks(std::move(hooks))
     , m_debug(debugEnvironment)
+    , m_intervals(intervals)
+    , m_intervalMs(intervals.normalMs)
 {
+}
+
+std::optional<CPlainDiskCheck::tagIntervals> CPlainDiskCheck::intervalsFromSetting(const QByteArray &setting)
+{
+    bool ok = false;
+    const int ms = setting.trimmed().toInt(&ok);
+    if (!ok || ms < 1 || ms > NormalIntervalMs)
+        return std::nullopt;
+    return tagIntervals{ms, ms};
 }
 
 double CPlainDiskCheck::limitFromToken(std::optional<int> token)
@@ -58,7 +74,7 @@ void CPlainDiskCheck::check()
         m_limit = limitFromToken(m_hooks.limitToken ? m_hooks.limitToken() : std::nullopt);
         if (m_debug) {
             m_limit = 200.0;
-            setInterval(ShortIntervalMs);
+            setInterval(m_intervals.shortMs);
         }
         if (m_hooks.printLine)
             m_hooks.printLine(QString::asprintf("DiskSpace: limit: %.2f \n", m_limit));
@@ -79,13 +95,13 @@ void CPlainDiskCheck::check()
     if (rawGb > m_limit && gridGb > m_limit) {
         if (m_lowSpace) {
             m_lowSpace = false;
-            setInterval(NormalIntervalMs);
+            setInterval(m_intervals.normalMs);
         }
         return;
     }
 
-    if (m_intervalMs > ShortIntervalMs)
-        setInterval(ShortIntervalMs);
+    if (m_intervalMs > m_intervals.shortMs)
+        setInterval(m_intervals.shortMs);
     if (rawGb < m_limit && rawGb > FullGb)
         raise(msgno::RawSpaceLow, raw, rawGb);
     if (gridGb < m_limit && gridGb > FullGb)

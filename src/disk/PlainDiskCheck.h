@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,20 @@ public:
     static constexpr int ShortIntervalMs = 60000;
     static constexpr double DefaultLimitGb = 200.0;
     static constexpr double FullGb = 0.5;
+
+    // The two check intervals. The defaults are the workstation's; a test
+    // that cannot wait minutes shortens them through the environment.
+    struct tagIntervals
+    {
+        int normalMs = NormalIntervalMs;
+        int shortMs = ShortIntervalMs;
+    };
+    // The value of CORVANE_DISK_CHECK_MS: a whole number of milliseconds from
+    // 1 to the normal interval becomes both intervals, so the check runs that
+    // often whether space is short or not. Anything else (empty, words, 0,
+    // negative, longer than the normal interval) is refused; the caller
+    // says so and keeps the defaults.
+    static std::optional<tagIntervals> intervalsFromSetting(const QByteArray &setting);
 
     struct tagHooks
     {
@@ -40,6 +55,7 @@ public:
     };
 
     explicit CPlainDiskCheck(tagHooks hooks, bool debugEnvironment = false);
+    CPlainDiskCheck(tagHooks hooks, bool debugEnvironment, tagIntervals intervals);
 
     void check();
 
@@ -60,8 +76,9 @@ private:
 
     tagHooks m_hooks;
     bool m_debug;
+    tagIntervals m_intervals;
     double m_limit = DefaultLimitGb;
     bool m_firstCheck = true;
     bool m_lowSpace = false;
-    int m_intervalMs = NormalIntervalMs;
+    int m_intervalMs;
 };

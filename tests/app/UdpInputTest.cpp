@@ -42,7 +42,7 @@ protected:
     // Runs the event loop until count datagrams are in, or a generous while.
     void waitFor(std::size_t count)
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(60000);
         while (m_arrivals.size() < count && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }

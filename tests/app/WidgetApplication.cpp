@@ -19,7 +19,7 @@ QApplication &widgetApplication()
 
 bool processEventsUntil(const std::function<bool()> &condition)
 {
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(60000);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

@@ -181,6 +181,40 @@ TEST(PlainDiskCheck, MessagesCarryTheCollapsedFolderAndTheIntervalReturnsAfterAF
     EXPECT_EQ(rig.stops, 1);
 }
 
+TEST(PlainDiskCheck, TestsShortenBothIntervalsThroughOneSetting)
+{
+    const struct
+    {
+        const char *setting;
+        std::optional<int> ms;
+    } cases[] = {
+        {"2000", 2000},  {" 150 ", 150},     {"1", 1},          {"600000", 600000}, {"600001", std::nullopt},
+        {"0", std::nullopt}, {"-5", std::nullopt}, {"", std::nullopt}, {"2s", std::nullopt}, {"1e3", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto intervals = CPlainDiskCheck::intervalsFromSetting(c.setting);
+        ASSERT_EQ(intervals.has_value(), c.ms.has_value()) << c.setting;
+        if (!intervals)
+            continue;
+        EXPECT_EQ(intervals->normalMs, *c.ms) << c.setting;
+        EXPECT_EQ(intervals->shortMs, *c.ms) << c.setting;
+    }
+
+    // A check made with short intervals uses them for every restart.
+    PlainCheckRig rig;
+    CPlainDiskCheck check(rig.hooks(), false, {900, 300});
+    EXPECT_EQ(check.intervalMs(), 900);
+    rig.token = 10;
+    rig.rawGb = 0.2;
+    check.check();
+    EXPECT_EQ(check.intervalMs(), 300);
+    rig.rawGb = 50;
+    check.check();
+    EXPECT_EQ(check.intervalMs(), 900);
+    EXPECT_EQ(rig.restarts, (std::vector<int>{300, 900}));
+}
+
 TEST(FileSizeCheck, ReadsTheSizesAndDecidesANewLine)
 {
     const struct

@@ -9,6 +9,8 @@
 #include "support/RecordingSender.h"
 
 #include "support/MessageCapture.h"
+#include "support/ProgramRun.h"
+#include "support/TestPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -561,10 +563,12 @@ TEST(DiskManager, TheTaskThreadChecksAtOnceAndStops)
     SwapRig rig({drive("D:\\", "RAW1", 50), drive("E:\\", "RAW2", 300)}, true);
     ASSERT_TRUE(rig.manager->taskRunning());
     EXPECT_TRUE(rig.manager->queueRequest("$ORHYX,753,1_2:D:\\,RAW1,1,1,100,50,500,\n\r"));
-    for (int i = 0; i < 200 && rig.handOvers().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The request's report follows its hand-over: both are waited for, on
+    // a bound that only keeps a broken build from hanging the run.
+    ASSERT_TRUE(waitUntil([&] { return !rig.handOvers().empty() && rig.sender.sentTo(4817).size() >= 2; },
+                          CProgramRun::generousMs))
+        << rig.handOvers().size() << " hand-overs, " << rig.sender.sentTo(4817).size() << " reports";
     ASSERT_EQ(rig.handOvers().size(), 1u);
-    EXPECT_GE(rig.sender.sentTo(4817).size(), 2u); // the first check's report and the request's
     EXPECT_EQ(rig.manager->nextRawDisk(tagDiskStat()), "E:\\");
 
     // The pause between passes is cut short by the stop.

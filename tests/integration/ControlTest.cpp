@@ -6,7 +6,6 @@
 #include "integration/StartedUnit.h"
 
 #include <QSettings>
-#include <QThread>
 
 namespace {
 
@@ -28,7 +27,7 @@ TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
     const QString units = m_folder.path() + "/units.txt";
     ASSERT_TRUE(writeStartedUnit(units));
     auto web = listen({"4817"}, "web");
-    auto corvane = startExecutive();
+    auto corvane = startExecutive({"-debug", "1"});
     auto ccu = program("corvane-sim", "ccu");
     ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500", "--pu-status", "300"}));
     ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
@@ -42,9 +41,9 @@ TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
     // The unit's start (39, posted by the hub) is confirmed to the CCU, and
     // the CCU's own 13 answers it.
     ASSERT_TRUE(ccuGot("4001 $ORHYX,13,2040_1187;XJ2040_1187:"));
-    // The first reports of a started unit only settle its state (at most
-    // three, one every 300 ms here); a toggle is meant to come after them.
-    QThread::msleep(1500);
+    // The first reports of a started unit only settle its state; a toggle
+    // is meant to come after them.
+    ASSERT_TRUE(waitForSettledStart(*corvane));
 
     // The sonar controller switches pinging on: 21 to the CCU; the unit
     // follows and its status releases the ping button, which the web server
@@ -65,8 +64,19 @@ TEST_F(Control, ASounderIsStartedPingsOnTheLineCounterAndStops)
     send("14814", "$ORHYX,10457,XJ2040_1187\\n\\r");
     EXPECT_TRUE(ccuGot("4001 $ORHYX,22,2040_1187:0"));
     // The line counter stops with the last pinging sounder.
+    // Every 21 the counter would send goes to the CCU on the socket that
+    // carried the 22, so none is still on its way. The counter's one-second
+    // line would run out twice while the unit reports eight times (every
+    // 300 ms), counted in the executive's own trace.
     const int lines = countLines(*ccu, "4001 $ORHYX,21,");
-    QThread::msleep(2500);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QByteArray err = corvane->err();
+            const int off = err.indexOf("$ORHYX,10457,");
+            return off >= 0 && err.mid(off).count("datagram received: $ORHYX,616,") >= 8;
+        },
+        CProgramRun::generousMs))
+        << corvane->err().toStdString();
     EXPECT_EQ(countLines(*ccu, "4001 $ORHYX,21,"), lines);
 
     corvane->terminate();
@@ -86,7 +96,7 @@ TEST_F(Control, LoggingSendsTheLineAndTheSurveyStoreKeepsTheNextOne)
         store.setValue("XJ2040_1187/CurrLine", 41);
     }
     auto web = listen({"4817"}, "web");
-    auto corvane = startExecutive();
+    auto corvane = startExecutive({"-debug", "1"});
     auto ccu = program("corvane-sim", "ccu");
     ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500", "--pu-status", "300"}));
     ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
@@ -97,7 +107,7 @@ TEST_F(Control, LoggingSendsTheLineAndTheSurveyStoreKeepsTheNextOne)
         return ok;
     };
     ASSERT_TRUE(ccuGot("4001 $ORHYX,13,2040_1187;XJ2040_1187:"));
-    QThread::msleep(1500);
+    ASSERT_TRUE(waitForSettledStart(*corvane));
 
     // Logging on from the web page: 20 with the line padded to four digits.
     EXPECT_EQ(program("corvane-sim", "page")->run(

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -20,8 +19,9 @@ const QByteArray StartedUnit =
     "System: Dual RX+Swath, SONARHEAD: TX_cnt: 1, TX: sn_4412 Shallow water;0.7deg, RX_cnt: 1, "
     "RX: sn_5120;0.7deg, MULTIPORT: OFF\n";
 
-// Checks run every minute once space is short: a little more than two of them.
-constexpr int CheckWaitMs = 150000;
+// The executive checks every minute once space is short; the test makes
+// that every second, so that a check follows each change within moments.
+const char *const CheckEveryMs = "1000";
 
 int countLines(const CProgramRun &run, const QByteArray &part)
 {
@@ -99,6 +99,7 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     const QString grid = m_second;
     ASSERT_TRUE(QDir().mkpath(raw + "/hyxdata/raw") && QDir().mkpath(grid + "/hyxdata/grids"));
     m_environment.insert("CORVANE_DRIVE_MAP", "D=" + raw + ";E=" + grid);
+    m_environment.insert("CORVANE_DISK_CHECK_MS", CheckEveryMs);
     ASSERT_TRUE(writeSurveyRoots("D:/hyxdata/raw/", "E:/hyxdata/grids/"));
     setIntegerToken("LOW_DISKSPACE_WARNING_LIMIT", 1);
     const QString units = m_folder.path() + "/units.txt";
@@ -109,7 +110,7 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     }
 
     auto gui = listen({"25035"}, "gui");
-    auto corvane = startExecutive();
+    auto corvane = startExecutive({"-debug", "1"});
     // The check at start-up finds the raw drive low.
     const auto alertSeen = [&](const QByteArray &part, int waitMs) {
         return waitUntil([&] { return countLines(*gui, part) > 0; }, waitMs);
@@ -126,7 +127,7 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
                           CProgramRun::generousMs))
         << ccu->out().toStdString();
-    QThread::msleep(1500);
+    ASSERT_TRUE(waitForSettledStart(*corvane));
     send("14814", "$PXR12,XJX=2040,PLL= 3,COM=a test line*\\r\\n");
     ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,20,2040_1187:") > 0; }, CProgramRun::generousMs))
         << ccu->out().toStdString() << corvane->err().toStdString();
@@ -134,7 +135,7 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
 
     // 400 MB of raw data leave 0.375 GB: the next check stops logging.
     ASSERT_TRUE(fill(raw + "/hyxdata/raw/line0003.raw", 400LL << 20));
-    ASSERT_TRUE(alertSeen("Raw data disk full in D:/hyxdata/raw/: 0.4 GB left. Logging stopped.", CheckWaitMs))
+    ASSERT_TRUE(alertSeen("Raw data disk full in D:/hyxdata/raw/: 0.4 GB left. Logging stopped.", CProgramRun::generousMs))
         << gui->out().toStdString() << corvane->err().toStdString();
     EXPECT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,21,2040_1187:") > pingOnly; },
                           CProgramRun::generousMs))
@@ -156,9 +157,17 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     // sees both drives above the limit and raises nothing more.
     ASSERT_TRUE(QFile::remove(raw + "/hyxdata/raw/line0003.raw"));
     ASSERT_TRUE(mountTmpfs(raw, "size=2g", MS_REMOUNT));
-    ASSERT_TRUE(corvane->waitForErr("rawSpaceGb: 2.000000", CheckWaitMs)) << corvane->err().toStdString();
+    // Checks are counted in the executive's own log, not waited for by the
+    // clock: the count of alerts is taken two checks after the room came
+    // back, when the last alert of a short-space check is long delivered, and
+    // must stay as it is through two more checks.
+    const auto roomyChecks = [&](int count) {
+        return waitUntil([&] { return corvane->err().count("rawSpaceGb: 2.000000") >= count; },
+                         CProgramRun::generousMs);
+    };
+    ASSERT_TRUE(roomyChecks(3)) << corvane->err().toStdString();
     const int lowOrFull = countLines(*gui, "(826)") + countLines(*gui, "(853)");
-    QThread::msleep(1000);
+    ASSERT_TRUE(roomyChecks(5)) << corvane->err().toStdString();
     EXPECT_EQ(countLines(*gui, "(826)") + countLines(*gui, "(853)"), lowOrFull) << gui->out().toStdString();
 
     corvane->terminate();

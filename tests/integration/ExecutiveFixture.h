@@ -92,6 +92,26 @@ protected:
         return ok;
     }
 
+    // Waits until the executive, started with "-debug 1", has taken the
+    // start of a unit (39), the CCU's answer to it (13) and then at least
+    // three status reports (616). A started unit's first reports only settle
+    // its state (at most three), so a toggle meant to come after them waits
+    // here. All these lines are the executive's own trace, written in the
+    // order it took the datagrams, whichever socket each came on.
+    static bool waitForSettledStart(const CProgramRun &corvane)
+    {
+        const bool settled = waitUntil(
+            [&] {
+                const QByteArray err = corvane.err();
+                const int started = err.indexOf("Datagram received: $ORHYX,39,");
+                const int answered = started < 0 ? -1 : err.indexOf("Datagram received: $ORHYX,13,", started);
+                return answered >= 0 && err.mid(answered).count("datagram received: $ORHYX,616,") >= 3;
+            },
+            CProgramRun::generousMs);
+        EXPECT_TRUE(settled) << corvane.err().toStdString();
+        return settled;
+    }
+
     QString databaseFile() const { return m_root + "/Orvalen Marine/ohyx/ohyx.db"; }
 
     QTemporaryDir m_folder;

@@ -54,7 +54,10 @@ TEST_F(Executive, RelaysToTheCcuUnchangedAndSaysFarewellOnSentence24)
     auto listener = listen({"4001", "4817"});
     auto corvane = startExecutive();
 
+    // The two inputs are two sockets: the second datagram is sent once the
+    // first was relayed, so the order at the CCU is the order of sending.
     send("14814", "$ORHYX,71,1,2,\\n\\r");
+    ASSERT_TRUE(waitForOtherLines(*listener, 1));
     send("4002", "$ORHYX,150,abc,\\n\\r");
     ASSERT_TRUE(waitForOtherLines(*listener, 2));
 

@@ -24,7 +24,7 @@ TEST_F(Watchdog, HeartbeatsFromTheRealProgramAndItsLeaveAtSigterm)
     ASSERT_TRUE(listener->waitForLines(1)) << corvane->err().toStdString();
     QElapsedTimer sinceFirst;
     sinceFirst.start();
-    ASSERT_TRUE(listener->waitForLines(2, 30000));
+    ASSERT_TRUE(listener->waitForLines(2));
     EXPECT_GE(sinceFirst.elapsed(), 9000) << "the heartbeat repeats every ten seconds, not sooner";
 
     corvane->terminate();

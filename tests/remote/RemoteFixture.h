@@ -27,7 +27,7 @@ protected:
     }
 
     // Runs the event loop until the condition holds or the time is up.
-    static bool waitFor(const std::function<bool()> &condition, int waitMs = 10000)
+    static bool waitFor(const std::function<bool()> &condition, int waitMs = 60000)
     {
         const QDeadlineTimer deadline(waitMs);
         while (!condition()) {

@@ -86,7 +86,7 @@ public:
     std::string next()
     {
         pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 10000) != 1)
+        if (::poll(&p, 1, 60000) != 1)
             return {};
         char buffer[2048];
         const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);

@@ -23,6 +23,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
+
+// Every wait below ends as soon as its answer comes; the bound only keeps a
+// broken build from hanging the run, and is wide enough for a loaded machine
+// running the sanitizer build.
+constexpr std::chrono::seconds AnswerBound{60};
 using tcp = asio::ip::tcp;
 
 class CBrowser
@@ -31,7 +36,7 @@ public:
     explicit CBrowser(std::uint16_t port)
     {
         beast::get_lowest_layer(m_ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        beast::get_lowest_layer(m_ws).expires_after(std::chrono::seconds(10));
+        beast::get_lowest_layer(m_ws).expires_after(AnswerBound);
         m_ws.handshake("127.0.0.1", "/ws");
     }
 
@@ -47,7 +52,7 @@ public:
             done = true;
         });
         m_ioc.restart();
-        m_ioc.run_for(std::chrono::seconds(10));
+        m_ioc.run_for(AnswerBound);
         if (!done) {
             beast::error_code ignored;
             beast::get_lowest_layer(m_ws).socket().close(ignored);
@@ -70,7 +75,7 @@ http::response<http::string_body> get(std::uint16_t port, const std::string &tar
     asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    stream.expires_after(std::chrono::seconds(10));
+    stream.expires_after(AnswerBound);
     http::request<http::empty_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
     http::write(stream, request);
@@ -113,7 +118,7 @@ struct CRecordingServer
     std::string nextSentence()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [this] { return !sentences.empty(); });
+        changed.wait_for(lock, AnswerBound, [this] { return !sentences.empty(); });
         if (sentences.empty())
             return {};
         std::string first = sentences.front();
@@ -125,7 +130,7 @@ struct CRecordingServer
     bool mainWindowAskedAgain(int seen)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return mainWindowRequestCount > seen; });
+        return changed.wait_for(lock, AnswerBound, [&] { return mainWindowRequestCount > seen; });
     }
     int mainWindowRequests()
     {
