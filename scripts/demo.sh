@@ -94,15 +94,20 @@ if [ "${1:-}" = --filter ]; then
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-bin="$root/build/bin"
-demo="$root/demo"
+# CORVANE_DEMO_BIN names programs already built (the story test runs the demo
+# with the build under test, so nothing is installed or built here), and
+# CORVANE_DEMO_ROOT another data root than demo/ of this checkout.
+bin=${CORVANE_DEMO_BIN:-$root/build/bin}
+demo=${CORVANE_DEMO_ROOT:-$root/demo}
 install="$demo/bin"
 
-"$root/scripts/install-deps.sh"
-if [ -f "$root/build/CMakeCache.txt" ]; then
-  cmake --build "$root/build" --target corvane corvane-sim
-else
-  "$root/scripts/build.sh"
+if [ -z "${CORVANE_DEMO_BIN:-}" ]; then
+  "$root/scripts/install-deps.sh"
+  if [ -f "$root/build/CMakeCache.txt" ]; then
+    cmake --build "$root/build" --target corvane corvane-sim
+  else
+    "$root/scripts/build.sh"
+  fi
 fi
 
 # The processes of this demo: run from the build's or the demo's programs with
@@ -288,14 +293,20 @@ stop() {
   if [ -n "${listener_pid:-}" ]; then
     end_processes "$listener_pid"
   fi
-  local left
+  # Corvane's children run from the suite's install folder; the demo's own
+  # helpers (the edge connector, the resource listener) from the build, and
+  # are not news.
+  local left pid exe names=''
   mapfile -t left < <(demo_processes)
-  if [ ${#left[@]} -gt 0 ]; then
-    echo "demo: ending what Corvane left running: $(for pid in "${left[@]}"; do
-      printf '%s ' "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null || echo "$pid")")"
-    done)"
-    end_processes "${left[@]}"
-  fi
+  for pid in "${left[@]}"; do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    exe=${exe% (deleted)}
+    case "$exe" in
+      "$install"/*) names+=" $(basename "$exe")" ;;
+    esac
+  done
+  [ -z "$names" ] || echo "demo: ending what Corvane left running:$names"
+  [ ${#left[@]} -eq 0 ] || end_processes "${left[@]}"
   wait 2>/dev/null || true
   say demo "stopped"
 }
