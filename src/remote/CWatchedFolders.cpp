@@ -48,8 +48,16 @@ void CWatchedFolders::watch(const QString &folder)
         m_watcher = new QFileSystemWatcher(this);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &CWatchedFolders::pathChanged);
     }
-    if (!m_watcher->directories().contains(folder) && !m_watcher->addPath(folder))
+    if (m_watcher->directories().contains(folder))
+        return;
+    // A survey's folder that does not exist yet is set again at every status
+    // round until it is made: one line per folder says so.
+    if (m_watcher->addPath(folder))
+        m_unwatchable.remove(folder);
+    else if (!m_unwatchable.contains(folder)) {
+        m_unwatchable.insert(folder);
         qDebug().noquote() << "CSkyvaneConnector: cannot watch " + folder;
+    }
 }
 
 void CWatchedFolders::unwatch(const QString &folder)

@@ -70,4 +70,5 @@ private:
     QHash<QString, tagSeen> m_awaiting;  // handed over as seen then, answer pending
     QHash<QString, tagSeen> m_delivered; // taken by the service as seen then
     QSet<QString> m_retry;    // not delivered, offered again
+    QSet<QString> m_unwatchable; // reported once until it can be watched
 };

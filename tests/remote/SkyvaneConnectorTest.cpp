@@ -145,6 +145,19 @@ TEST_F(SkyvaneConnector, VanishedFilesAndRemovedFoldersSendNothing)
     EXPECT_TRUE(m_collector->folder(4).isEmpty());
 }
 
+TEST_F(SkyvaneConnector, AFolderNotMadeYetIsReportedOnceAndWatchedOnceItIsMade)
+{
+    const QString folder = m_folder.filePath("Survey/tracks");
+    CMessageCapture log;
+    for (int round = 0; round < 3; ++round)
+        m_collector->setFolder(5, folder);
+    EXPECT_EQ(log.messages().filter("cannot watch").size(), 1) << log.messages().join('\n').toStdString();
+    makeFolder("Survey/tracks");
+    m_collector->setFolder(5, folder);
+    EXPECT_TRUE(m_collector->watchedFolders().contains(folder));
+    EXPECT_EQ(log.messages().filter("cannot watch").size(), 1) << log.messages().join('\n').toStdString();
+}
+
 struct tagQuarantineCase
 {
     const char *legend;
