@@ -178,13 +178,24 @@ void MessageSystem::SocketReceive(const QByteArray &datagram)
     emit sendAlert(buildAlertSentence(alert->level, fromLatin1(alert->title), text, alert->timeMs, alertId));
 }
 
+QString MessageSystem::buildAnsweredSentence(const QString &id, int answer)
+{
+    return QStringLiteral("$ORHYX,%1,%2,%3\n\r")
+        .arg(QString::number(protocol::kAlertAnswerCommand), id, QString::number(answer));
+}
+
 void MessageSystem::SocketSendAlert(const QString &sentence)
 {
     const QByteArray bytes = sentence.toLatin1();
-    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    sendToAlertPeers(bytes);
+    sendToEdge(bytes);
+}
+
+void MessageSystem::sendToAlertPeers(const QByteArray &sentence)
+{
+    const std::string_view view(sentence.constData(), static_cast<std::size_t>(sentence.size()));
     m_links.sender->sendDatagram(view, LocalHost, OperatorGuiPort);
     m_links.sender->sendDatagram(view, LocalHost, WebServerPort);
-    sendToEdge(bytes);
 }
 
 void MessageSystem::sendToEdge(const QByteArray &sentence)
@@ -236,13 +247,16 @@ void MessageSystem::HandleAlertResponse(const QStringList &fields)
             qWarning().noquote() << QStringLiteral("MessageSystem: pop-up %1 could not be switched off").arg(id);
     }
 
-    // Taken out first: a callback that raises the same alert again registers anew.
+    // The alert is settled before its callbacks run: one that raises the same
+    // alert again opens it anew, in the gate and on every screen, after the
+    // notice that closed the old one.
+    m_answered.insert(id, sentence);
+    m_gate.remove(id);
+    sendToAlertPeers(buildAnsweredSentence(id, response.answer).toLatin1());
+
     const std::vector<AlertCallback> callbacks = m_callbacks.take(id);
     for (const AlertCallback &callback : callbacks)
         callback(response.answer);
-
-    m_answered.insert(id, sentence);
-    m_gate.remove(id);
 }
 
 void MessageSystem::onORHYX32CheckDatabase()

@@ -70,6 +70,12 @@ public:
     QString buildAlertSentence(int level, const QString &title, const QString &text, qint64 timeMs,
                                const QString &id);
 
+    // The notice that an alert was answered: "$ORHYX,463,id,answer\n\r". The
+    // suite has no sentence of its own for it, so the web server (and any
+    // other browser of alerts) would keep showing an alert the operator GUI
+    // already answered; the id is the 470's, the answer as the GUI gave it.
+    static QString buildAnsweredSentence(const QString &id, int answer);
+
     bool awaitsAnswer(const QString &id) const { return m_gate.contains(id); }
     bool wasAnswered(const QString &id) const { return m_answered.contains(id); }
     // Checks started and passes run since construction.
@@ -94,6 +100,7 @@ private:
     qint64 nowMs() const;
     void checkPass(qint64 nowMs);
     void sendToEdge(const QByteArray &sentence);
+    void sendToAlertPeers(const QByteArray &sentence);
 
     tagLinks m_links;
     std::unique_ptr<IDatagramSender> m_ownSender;

@@ -1,7 +1,8 @@
 // Alerts end to end with the real executive: a message it raises is stored,
 // announced with sentence 32, read by the check and shown at the operator GUI
 // and the web server; a processing unit's message reaches both; the
-// operator's answer with the disable flag keeps that message away.
+// operator's answer with the disable flag keeps that message away, and both
+// peers are told of the answer.
 #include "integration/ExecutiveFixture.h"
 
 #include <QCryptographicHash>
@@ -60,6 +61,11 @@ TEST_F(Alerts, RaisedAndPeerMessagesReachTheGuiAndTheWebServerAndAnswersDisableT
         },
         CProgramRun::generousMs))
         << corvane->err().toStdString();
+    // Both are told it was answered, so neither keeps showing it.
+    for (const auto *listener : {gui.get(), web.get()})
+        EXPECT_TRUE(waitUntil([&] { return listener->out().contains(" alert answered [id 441, answer 1]"); },
+                              CProgramRun::generousMs))
+            << listener->out().toStdString();
 
     // Another suite process records 441 and 413 and announces them: only
     // 413 is shown.

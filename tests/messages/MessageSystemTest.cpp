@@ -6,6 +6,7 @@
 
 #include "messages/MessageNumbers.h"
 #include "messages/MessageSystem.h"
+#include "protocol/Sentence.h"
 #include "remote/CHYXProxy.h"
 #include "support/ChildProcess.h"
 #include "support/MessageCapture.h"
@@ -160,7 +161,8 @@ TEST_F(MessageSystemTest, AnswersRunTheCallbacksOfAnswerableAlertsOnly)
     EXPECT_EQ(called, (std::vector<int>{1, 11}));
     EXPECT_TRUE(m_system->wasAnswered("a1"));
     EXPECT_FALSE(m_system->awaitsAnswer("a1"));
-    EXPECT_TRUE(alerts().empty());
+    // No new alert; the notice that closes it on every screen.
+    EXPECT_EQ(alerts(), std::vector<std::string>{"$ORHYX,463,a1,1\n\r"});
 
     // A second answer, an answer to a level 2 alert, an unknown id and a
     // truncated answer: the level 2 alert of the Part, nothing else.
@@ -174,6 +176,60 @@ TEST_F(MessageSystemTest, AnswersRunTheCallbacksOfAnswerableAlertsOnly)
     }
     EXPECT_EQ(called, (std::vector<int>{1, 11}));
     EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM disabled_popup_mess"), std::vector<std::string>{"0"});
+}
+
+TEST_F(MessageSystemTest, AnAnswerIsToldToTheOperatorGuiAndTheWebServerInOneNoticeEach)
+{
+    m_system->raiseAlert(12, QStringLiteral("Disk"), QStringLiteral("Swap the disk?"), {}, QStringLiteral("d9"));
+    m_system->raiseAlert(11, QString(), QStringLiteral("Go on?"), {}, QStringLiteral("4711"));
+    const struct
+    {
+        const char *legend;
+        QString answer;
+        std::vector<std::string> fields; // talker, id, alert id, answer
+    } cases[] = {
+        {"answer 2", QStringLiteral("ID=d9,ANSWER=2,DISABLE=0"), {"$ORHYX", "463", "d9", "2"}},
+        {"database message, disabled", QStringLiteral("ID=4711,ANSWER=0,DISABLE=1"), {"$ORHYX", "463", "4711", "0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        m_sender.clear();
+        answer(c.answer);
+        const std::vector<RecordingSender::Sent> sent = m_sender.sent();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].port, Gui);
+        EXPECT_EQ(sent[1].port, Web);
+        for (const auto &one : sent) {
+            EXPECT_EQ(one.host, "127.0.0.1");
+            ASSERT_GE(one.bytes.size(), 2u);
+            EXPECT_EQ(one.bytes.substr(one.bytes.size() - 2), "\n\r");
+            EXPECT_EQ(protocol::splitFields(protocol::trimBlanks(one.bytes)), c.fields);
+        }
+    }
+}
+
+TEST_F(MessageSystemTest, AnAlertItsCallbackRaisesAgainWaitsForItsOwnAnswer)
+{
+    int asked = 0;
+    std::function<void(int)> askAgain = [&](int) {
+        if (++asked < 2)
+            m_system->raiseAlert(11, QString(), QStringLiteral("Still full?"), askAgain, QStringLiteral("r1"));
+    };
+    m_system->raiseAlert(11, QString(), QStringLiteral("Still full?"), askAgain, QStringLiteral("r1"));
+    m_sender.clear();
+
+    answer("id=r1,answer=1,disable=0");
+    EXPECT_TRUE(m_system->awaitsAnswer("r1"));
+    // Closed first, then opened again: a screen that follows them in order shows it.
+    const std::vector<std::string> told = alerts();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "$ORHYX,463,r1,1\n\r");
+    EXPECT_EQ(told[1].rfind("$ORHYX,470,r1,", 0), 0u);
+
+    m_sender.clear();
+    answer("id=r1,answer=0,disable=0");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(alerts(), std::vector<std::string>{"$ORHYX,463,r1,0\n\r"});
 }
 
 TEST_F(MessageSystemTest, Sentence32DuringACheckMakesItReadAgainInsteadOfStartingAnother)

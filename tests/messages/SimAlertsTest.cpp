@@ -18,6 +18,25 @@ TEST(SimAlertsTest, AnAlertIsShownAsALine)
     EXPECT_FALSE(sim::readableAlert("$ORHYX,499,17,2,text,title"));
 }
 
+TEST(SimAlertsTest, TheNoticeOfAnAnswerIsShownAsALine)
+{
+    const struct
+    {
+        const char *datagram;
+        std::optional<std::string> line;
+    } cases[] = {
+        {"$ORHYX,463,441,1\n\r", "alert answered [id 441, answer 1]"},
+        {"$ORHYX,463,5e1f,0", "alert answered [id 5e1f, answer 0]"},
+        {"$ORHYX,463,,1\n\r", std::nullopt},
+        {"$ORHYX,463,441\n\r", std::nullopt},
+        {"$ORHYX,450,default,463,id=441,answer=1,disable=0\n\r", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.datagram);
+        EXPECT_EQ(sim::readableAlert(c.datagram), c.line);
+    }
+}
+
 TEST(SimAlertsTest, TypedSentencesReadBackAsMeant)
 {
     const auto answer = protocol::decodeAlertAnswerSentence(sim::alertAnswerSentence("default", "441", 1, true));

@@ -259,6 +259,34 @@ TEST(SimWebServerRefresh, AStateChangeAsksForTheMainWindowAgainAndAnAnswerFromEl
     EXPECT_EQ(browser.next(), "closed\ta1");
 }
 
+// The executive tells the web server of every answer, the operator GUI's too.
+TEST(SimWebServerRefresh, TheNoticeOfAnAnswerClosesTheAlertForEveryBrowserOnce)
+{
+    CRecordingServer recording(3600 * 1000);
+    sim::CSimWebServer &m_server = recording.server;
+    CBrowser first(m_server.port());
+    CBrowser second(m_server.port());
+    m_server.publish(protocol::buildAlertSentence(12, "Disk", "full", 1000, "a1"));
+    m_server.publish(protocol::buildAlertSentence(11, "Sync", "lost", 1000, "b2"));
+    for (CBrowser *browser : {&first, &second}) {
+        EXPECT_EQ(browser->next().rfind("alert\t<div class=\"alert\" data-id=\"a1\"", 0), 0u);
+        EXPECT_EQ(browser->next().rfind("alert\t<div class=\"alert\" data-id=\"b2\"", 0), 0u);
+    }
+    m_server.publish("$ORHYX,463,a1,1\n\r");
+    EXPECT_EQ(first.next(), "closed\ta1");
+    EXPECT_EQ(second.next(), "closed\ta1");
+    // Told twice, or of an alert nobody shows: nothing more to close.
+    m_server.publish("$ORHYX,463,a1,1\n\r");
+    m_server.publish("$ORHYX,463,zz,0\n\r");
+    m_server.publish("$ORHYX,451,XJ2040_1187,ok\n\r");
+    EXPECT_EQ(first.next(), "status\t$ORHYX,451,XJ2040_1187,ok");
+    // One that comes later sees only the alert still open.
+    CBrowser third(m_server.port());
+    EXPECT_EQ(third.next().rfind("alert\t<div class=\"alert\" data-id=\"b2\"", 0), 0u);
+    m_server.publish("$ORHYX,463,b2,0\n\r");
+    EXPECT_EQ(third.next(), "closed\tb2");
+}
+
 TEST_F(SimWebServer, SurveySettingsAreReadSavedAndReadBackForEveryBrowser)
 {
     CBrowser first(m_server.port());

@@ -47,8 +47,21 @@ std::optional<tagShownAlert> alertOf(std::string_view datagram)
     return alert;
 }
 
+std::optional<tagAnsweredAlert> answeredAlertOf(std::string_view datagram)
+{
+    const std::string_view trimmed = protocol::trimBlanks(datagram);
+    if (protocol::sentenceId(trimmed) != protocol::kAlertAnswerCommand)
+        return std::nullopt;
+    const std::vector<std::string> fields = protocol::splitFields(trimmed);
+    if (fields.size() < 4 || fields[2].empty())
+        return std::nullopt;
+    return tagAnsweredAlert{fields[2], fields[3]};
+}
+
 std::optional<std::string> readableAlert(std::string_view datagram)
 {
+    if (const std::optional<tagAnsweredAlert> answered = answeredAlertOf(datagram))
+        return "alert answered [id " + shown(answered->id) + ", answer " + shown(answered->answer) + "]";
     const std::optional<tagShownAlert> alert = alertOf(datagram);
     if (!alert)
         return std::nullopt;

@@ -12,7 +12,8 @@
 namespace sim {
 
 // "alert level L \"TITLE\": TEXT [id ID]" for a sentence 470 ("answerable"
-// after the id when the level waits for an answer); the 8-bit texts shown as
+// after the id when the level waits for an answer), "alert answered
+// [id ID, answer A]" for the notice of an answer; the 8-bit texts shown as
 // UTF-8, control bytes escaped. Absent for any other datagram.
 std::optional<std::string> readableAlert(std::string_view datagram);
 
@@ -27,6 +28,15 @@ struct tagShownAlert
     bool answerable = false;
 };
 std::optional<tagShownAlert> alertOf(std::string_view datagram);
+
+// The executive's notice that an alert was answered, wherever that was:
+// "$ORHYX,463,ID,ANSWER\n\r". Absent for any other datagram or an empty id.
+struct tagAnsweredAlert
+{
+    std::string id;
+    std::string answer;
+};
+std::optional<tagAnsweredAlert> answeredAlertOf(std::string_view datagram);
 
 // "$ORHYX,450,VESSEL,463,id=ID,answer=A,disable=D\n\r".
 std::string alertAnswerSentence(const std::string &vessel, const std::string &id, int answer, bool disable);
@@ -49,7 +59,7 @@ std::string puMessageSentence(const tagPuMessageOptions &options);
 int runAlertAnswer(const std::vector<std::string> &args);
 int runPuMessage(const std::vector<std::string> &args);
 
-// Prints the readable line of a 470 after its datagram line.
+// Prints the readable line of a 470 or an answer notice after its datagram line.
 void printAlert(std::uint16_t port, std::string_view datagram);
 
 } // namespace sim

@@ -294,6 +294,9 @@ void CSimWebServer::tagImpl::take(const std::string &datagram)
     // Answered elsewhere (the operator GUI's answer, relayed): gone here too.
     if (const std::optional<std::string> answered = answeredAlertId(datagram))
         closeAlert(*answered);
+    // The executive's notice of an answer, from the operator GUI or a browser.
+    if (const std::optional<tagAnsweredAlert> answered = answeredAlertOf(datagram))
+        closeAlert(answered->id);
     if (pageReplyKind(datagram) == PageReplyKind::SounderList) {
         sounderList = datagram;
         sounders = "sounders\t" + sounderListHtml(sounderList, sounderStates);
