@@ -1,5 +1,7 @@
 #include "logging/LogSetup.h"
 
+#include "logging/QDebugMessageHandler.h"
+
 #include <log4cplus/configurator.h>
 #include <log4cplus/logger.h>
 
@@ -27,8 +29,10 @@ std::string configureLogging(const std::string &suiteDataFolder, const std::stri
     if (!isFile(path)) {
         log4cplus::BasicConfigurator config(log4cplus::Logger::getDefaultHierarchy(), true);
         config.configure();
+        keepQtMessagesOffTheConsoleLog();
         return std::string();
     }
     log4cplus::PropertyConfigurator::doConfigure(path);
+    keepQtMessagesOffTheConsoleLog();
     return path;
 }

@@ -1,9 +1,14 @@
 #include "logging/QDebugMessageHandler.h"
 
+#include <log4cplus/consoleappender.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/spi/filter.h>
+#include <log4cplus/spi/loggingevent.h>
 
 #include <iostream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,4 +51,26 @@ void myQDebugMessageHandler(QtMsgType type, const QMessageLogContext &, const QS
     const log4cplus::LogLevel level = levelOf(type);
     if (logger.isEnabledFor(level))
         logger.forcedLog(level, message.toStdString(), HandlerSourceFile, __LINE__, HandlerFunction);
+}
+
+void keepQtMessagesOffTheConsoleLog()
+{
+    std::vector<log4cplus::Logger> loggers = log4cplus::Logger::getCurrentLoggers();
+    loggers.push_back(log4cplus::Logger::getRoot());
+    std::set<const log4cplus::Appender *> done;
+    for (log4cplus::Logger &logger : loggers) {
+        for (const log4cplus::SharedAppenderPtr &appender : logger.getAllAppenders()) {
+            if (!dynamic_cast<const log4cplus::ConsoleAppender *>(appender.get()) || !done.insert(appender.get()).second)
+                continue;
+            // First in the chain, so that no filter of the configuration
+            // accepts the record before this one has looked at it.
+            log4cplus::spi::FilterPtr first(new log4cplus::spi::FunctionFilter(
+                [](const log4cplus::spi::InternalLoggingEvent &event) {
+                    return event.getFile() == HandlerSourceFile ? log4cplus::spi::DENY : log4cplus::spi::NEUTRAL;
+                }));
+            if (const log4cplus::spi::FilterPtr configured = appender->getFilter())
+                first->appendFilter(configured);
+            appender->setFilter(first);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "logging/CFxLogTrace.h"
 #include "logging/LogSetup.h"
+#include "logging/QDebugMessageHandler.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,6 +99,49 @@ TEST_F(LogSetupTest, FallsBackToTheWorkingDirectoryThenToTheConsole)
     EXPECT_EQ(configureLogging(suite.toStdString()), "");
     LOG4CPLUS_WARN(log4cplus::Logger::getInstance("CCorvane"), "still heard");
     EXPECT_NE(console.text().find("still heard"), std::string::npos);
+}
+
+// The handler writes each Qt message to the error stream; the log's console
+// line of the same record was a second copy there. Still logged to the file;
+// the executive's own records still reach the console.
+TEST_F(LogSetupTest, AQtMessageReachesTheErrorStreamOnceAndTheLogFileStill)
+{
+    const struct
+    {
+        const char *legend;
+        bool shipped;
+    } cases[] = {{"shipped configuration", true}, {"no configuration file", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.legend);
+        log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+        QFile::remove(suite + "log4cplus_configureCorvane.ini");
+        if (c.shipped) {
+            ASSERT_TRUE(QFile::copy(shippedConfig(), suite + "log4cplus_configureCorvane.ini"));
+        }
+        QDir::setCurrent(temp);
+        configureLogging(suite.toStdString());
+
+        CStderrCapture console;
+        const QtMessageHandler previous = qInstallMessageHandler(myQDebugMessageHandler);
+        qWarning().noquote() << "disk E: nearly full";
+        qCritical().noquote() << "database gone";
+        qInstallMessageHandler(previous);
+        LOG4CPLUS_WARN(log4cplus::Logger::getInstance("CCorvane"), "own warning");
+        log4cplus::Logger::getDefaultHierarchy().shutdown();
+        const std::string shown = console.text();
+
+        for (const char *text : {"disk E: nearly full", "database gone"}) {
+            const std::size_t first = shown.find(text);
+            ASSERT_NE(first, std::string::npos) << shown;
+            EXPECT_EQ(shown.find(text, first + 1), std::string::npos) << shown;
+        }
+        EXPECT_NE(shown.find("own warning"), std::string::npos) << shown;
+        if (c.shipped) {
+            const QString mainLog = readAll(temp + "/Corvane.log");
+            EXPECT_TRUE(mainLog.contains("disk E: nearly full")) << mainLog.toStdString();
+            EXPECT_TRUE(mainLog.contains("database gone")) << mainLog.toStdString();
+        }
+    }
 }
 
 TEST_F(LogSetupTest, UnsetTempFolderIsGivenTheFallbackBeforeConfiguring)
