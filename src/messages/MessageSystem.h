@@ -21,9 +21,9 @@ class IDatagramSender;
 // processing units and the sonar controller (499), from the database's
 // arrived messages announced by sentence 32, and from Corvane's own raises.
 // Alerts that wait for an answer are kept until the operator GUI answers
-// (command 463); the answer runs their callbacks and may switch the pop-up
-// off for the user "OR user" until Corvane restarts. One per process
-// (instance()); tests make their own.
+// (command 463); the answer is told to both peers, runs their callbacks and
+// may switch the pop-up off for the user "OR user" until Corvane restarts.
+// One per process (instance()); tests make their own.
 class MessageSystem : public QObject
 {
     Q_OBJECT
