@@ -91,17 +91,22 @@ protected:
     // A control of the main window as a person reads it: its text, its
     // status colour and whether it can be used; empty while the window has no
     // single such control (or was replaced while being read).
+    // The page refreshes the main window every second, so a control can be
+    // replaced between finding and reading it: a person reads it again.
     QString control(const QString &id)
     {
-        const QString element = single(QString("#main-window .page [data-id=\"%1\"]").arg(id));
-        if (element.isEmpty())
-            return {};
-        const std::optional<QString> text = m_browser->text(element);
-        const QJsonValue status = m_browser->attribute(element, "data-status");
-        const QJsonValue disabled = m_browser->property(element, "disabled");
-        if (!text || !disabled.isBool())
-            return {};
-        return QString("%1, status %2, %3").arg(*text, status.toString(), disabled.toBool() ? "disabled" : "enabled");
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString element = single(QString("#main-window .page [data-id=\"%1\"]").arg(id));
+            if (element.isEmpty())
+                continue;
+            const std::optional<QString> text = m_browser->text(element);
+            const QJsonValue status = m_browser->attribute(element, "data-status");
+            const QJsonValue disabled = m_browser->property(element, "disabled");
+            if (text && disabled.isBool())
+                return QString("%1, status %2, %3")
+                    .arg(*text, status.toString(), disabled.toBool() ? "disabled" : "enabled");
+        }
+        return {};
     }
 
     bool controlBecomes(const QString &id, const QString &expected)

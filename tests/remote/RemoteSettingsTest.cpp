@@ -182,7 +182,9 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
     const QString path = m_folder.filePath("appsettings.json");
     writeFile(path, "{\"EdgeConnector\": {\"Host\": \"127.0.0.1\", \"Port\": " + QByteArray::number(m_service.port()) + "}}");
     CHYXProxy proxy(CHYXProxy::tagSources{path, [] { return true; }, m_folder.filePath("gui.ini")});
-    proxy.setRetryDelays(100, 400);
+    // The third wait is long, so that a loaded machine still looks at the
+    // delay before the fourth attempt has been made.
+    proxy.setRetryDelays(400, 1600);
     const auto collector = proxy.getSkyvaneConnectorInstance();
     ASSERT_TRUE(collector);
     QList<int> levels;
@@ -197,10 +199,10 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
     });
     status.start(50);
     ASSERT_TRUE(waitFor([&] { return levels.size() >= 3; }));
-    EXPECT_EQ(proxy.nextRetryDelayMs(), 400); // 100, 200, then 400 next
+    EXPECT_EQ(proxy.nextRetryDelayMs(), 1600); // 400, 800, then 1600 next (the most)
     // Three errors, three statuses; the fourth is the first delivery's.
     ASSERT_TRUE(waitFor([&] { return levels.size() >= 4; }));
-    EXPECT_EQ(proxy.nextRetryDelayMs(), 100); // a delivery starts the delays afresh
+    EXPECT_EQ(proxy.nextRetryDelayMs(), 400); // a delivery starts the delays afresh
     EXPECT_TRUE(waitForArrivals(6));           // and the status flows again
     status.stop();
     EXPECT_LT(arrived(), std::size_t(sent));   // what was refused is not queued
