@@ -2,11 +2,13 @@
 # Makes DIR the data root of one survey workstation:
 #   DIR/Orvalen Marine/ohyx/ohyx.db                       fresh system database from data/db
 #   DIR/Orvalen Marine/ohyx/log4cplus_configureCorvane.ini
+#   DIR/Orvalen Marine/ohyx/SurveyInfo.ini, .../proj4/     with --group, when missing: the default survey
+#                                                         settings and projections
 #   DIR/odbc/odbcinst.ini, DIR/odbc/odbc.ini              driver "SQLite3", data source OHYXDB
 #   DIR/temp                                              the TEMP folder
 #   DIR/env                                               shell lines that point a process at all this
 #
-# Usage: scripts/make-suite-folder.sh [--install-path FOLDER] [--install-sim PROGRAM] DIR
+# Usage: scripts/make-suite-folder.sh [--install-path FOLDER] [--install-sim PROGRAM] [--group GROUP] DIR
 #   --install-path  folder of the suite's programs (CCU.exe, SSV.exe, HDDS.exe,
 #                   OHYXhtml_server.exe ...): the token INSTALL_PATH and the
 #                   program paths in the database point there. Default DIR/bin.
@@ -16,6 +18,12 @@
 #                   sound-speed process, HDDS and grid engine. Copies, not
 #                   symlinks: the simulator and the process scans go by the
 #                   name of the file a process runs from.
+#   --group         gives DIR and everything in it to GROUP, readable and
+#                   writable by the group and closed to others, with
+#                   set-group-id folders so that new files join the group
+#                   too: a data root shared by the members of GROUP (and the
+#                   service user of that name). They run Corvane with umask
+#                   0007, as corvane-session does.
 # Running it again on the same DIR gives a fresh database and rewrites the
 # other files; anything else in DIR is left alone.
 # Environment: CORVANE_SQLITE_ODBC_DRIVER names the driver library when it is
@@ -27,9 +35,10 @@ die() {
   exit 1
 }
 
-usage="usage: make-suite-folder.sh [--install-path FOLDER] [--install-sim PROGRAM] DIR"
+usage="usage: make-suite-folder.sh [--install-path FOLDER] [--install-sim PROGRAM] [--group GROUP] DIR"
 install_path=
 install_sim=
+group=
 target=
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -53,6 +62,16 @@ while [ $# -gt 0 ]; do
       [ -n "$install_sim" ] || die "$usage"
       shift
       ;;
+    --group)
+      [ $# -ge 2 ] && [ -n "$2" ] || die "$usage"
+      group=$2
+      shift 2
+      ;;
+    --group=*)
+      group=${1#--group=}
+      [ -n "$group" ] || die "$usage"
+      shift
+      ;;
     -*) die "$usage" ;;
     *)
       [ -z "$target" ] && [ -n "$1" ] || die "$usage"
@@ -73,6 +92,10 @@ for f in "${sql_files[@]}"; do
   [ -f "$data/db/$f" ] || die "missing $data/db/$f"
 done
 [ -f "$data/log4cplus_configureCorvane.ini" ] || die "missing $data/log4cplus_configureCorvane.ini"
+[ -f "$data/survey/SurveyInfo.ini" ] && [ -d "$data/survey/proj4" ] || die "missing $data/survey"
+if [ -n "$group" ]; then
+  getent group -- "$group" >/dev/null 2>&1 || die "--group: there is no group $group"
+fi
 if [ -n "$install_sim" ]; then
   [ -f "$install_sim" ] && [ -x "$install_sim" ] || die "--install-sim: $install_sim is not an executable file"
 fi
@@ -207,6 +230,26 @@ if [ -n "$install_sim" ]; then
       || { rm -f -- "$aside"; die "cannot install $install_sim as $install_path/$name"; }
   done
   echo "make-suite-folder: the simulator installed in $install_path"
+fi
+
+# Last, so that it covers every file made above, the simulator's copies in
+# DIR/bin included.
+if [ -n "$group" ]; then
+  # The defaults Corvane would otherwise copy from its own resources at its
+  # first start, private to whoever ran it: made here, they are the group's
+  # like every other file. An earlier run's settings stay.
+  if [ ! -e "$suite/SurveyInfo.ini" ]; then
+    cp -- "$data/survey/SurveyInfo.ini" "$suite/SurveyInfo.ini" || die "cannot copy the default survey settings"
+  fi
+  if [ ! -e "$suite/proj4" ]; then
+    mkdir -- "$suite/proj4" && cp -- "$data/survey/proj4/"* "$suite/proj4/" \
+      || die "cannot copy the default projection set-ups"
+  fi
+  chgrp -R -- "$group" "$dir" || die "cannot give $dir to group $group"
+  chmod -R g+rwX,o-rwx -- "$dir" || die "cannot open $dir to group $group"
+  find "$dir" -type d -exec chmod g+s -- {} + || die "cannot make the folders of $dir set-group-id"
+  echo "make-suite-folder: $dir now belongs to group $group: readable and writable by its members, closed to others;" \
+    "its folders are set-group-id, so that new files join the group (run Corvane with umask 0007, as corvane-session does)"
 fi
 
 echo "make-suite-folder: $dir ready (database $db)"

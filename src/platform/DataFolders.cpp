@@ -74,7 +74,7 @@ bool hasDataRoot()
 QString tempFolder()
 {
     const QString folder = folderFromVariable("TEMP");
-    return folder.isEmpty() ? QStringLiteral("/tmp") : folder;
+    return folder.isEmpty() ? joined(dataRoot(), QStringLiteral("/temp")) : folder;
 }
 
 QString locksFolder()

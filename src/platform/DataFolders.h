@@ -30,7 +30,9 @@ QString suiteDatabaseFile();
 // to start rather than make folders where no data root was meant to be.
 bool hasDataRoot();
 
-// "TEMP", else "/tmp"; no trailing "/".
+// "TEMP", else dataRoot() + "/temp" (the folder make-suite-folder.sh makes);
+// no trailing "/". Never a shared folder such as /tmp: the lock and list files
+// kept there have fixed names, which another user could take first.
 QString tempFolder();
 
 // suiteDataFolder() + "locks": the lock files that every suite process shares.

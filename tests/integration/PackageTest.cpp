@@ -1,33 +1,46 @@
-// The Debian package, built from this build with CPack, unpacked into a
-// scratch root (no installation on the machine), and the installed program
-// started from there on a data root made by the installed data root maker.
+// The installation as `cmake --install` makes it (the rules the Debian
+// packages are built from), into a scratch root: the launcher, the data root
+// maker and the unit, run from there. The packages themselves are installed,
+// run and purged on a throw-away Debian root by tests/packaging/install-test.sh.
 #include "support/OwnNamespaces.h"
 #include "support/ProgramRun.h"
-#include "support/SuiteEnvironment.h"
 #include "support/TestPrograms.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// Runs a command to its end; its standard output, or "" with the failure
-// recorded.
-QByteArray run(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+struct tagRunResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+tagRunResult runToEnd(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    const bool ended = process.waitForFinished(5 * CProgramRun::generousMs);
-    EXPECT_TRUE(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-        << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+    tagRunResult result;
+    if (!process.waitForFinished(5 * CProgramRun::generousMs) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
 }
 
 QByteArray contents(const QString &path)
@@ -36,59 +49,176 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
-TEST(Package, TheDebDeclaresItsDependenciesAndItsProgramRunsFromAScratchRoot)
+mode_t modeOf(const QString &path)
 {
-    CORVANE_REQUIRE_OWN_NAMESPACES("starts the installed executive on its fixed ports");
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString buildDir = QDir(testProgram(".")).absoluteFilePath("..");
-    run(CORVANE_CPACK, {"--config", buildDir + "/CPackConfig.cmake", "-B", folder.path() + "/deb"});
-    const QStringList debs = QDir(folder.path() + "/deb").entryList({"corvane_*.deb"}, QDir::Files);
-    ASSERT_EQ(debs.size(), 1);
-    const QString deb = folder.path() + "/deb/" + debs.first();
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
-    const QString depends = QString::fromUtf8(run("dpkg-deb", {"-f", deb, "Depends"}));
-    for (const char *package : {"libqt5widgets5", "libqt5network5", "liblog4cplus-", "libace-", "libodbc2",
-                                "libsqlite3-0", "libsqliteodbc", "libqt5sql5-sqlite", "sqlite3"})
-        EXPECT_TRUE(depends.contains(package)) << package << " missing from: " << depends.toStdString();
+QString octal(mode_t mode)
+{
+    return QString::number(mode, 8);
+}
 
-    const QString root = folder.path() + "/root";
-    run("dpkg-deb", {"-x", deb, root});
-    EXPECT_TRUE(contents(root + "/etc/xdg/autostart/corvane.desktop").contains("\nExec=corvane-session\n"));
-    EXPECT_TRUE(contents(root + "/usr/share/applications/corvane.desktop").contains("\nIcon=corvane\n"));
-    EXPECT_TRUE(QFile::exists(root + "/usr/share/icons/hicolor/32x32/apps/corvane.png"));
-    const QByteArray unit = contents(root + "/usr/lib/systemd/system/corvane.service");
-    EXPECT_TRUE(unit.contains("\nExecStart=corvane-session -noconsole\n")) << unit.toStdString();
-    EXPECT_TRUE(unit.contains("\nKillSignal=SIGTERM\n"));
-    EXPECT_TRUE(QFile::exists(root + "/etc/corvane/log4cplus_configureCorvane.ini"));
-    EXPECT_TRUE(run("dpkg-deb", {"-I", deb, "conffiles"}).contains("/etc/xdg/autostart/corvane.desktop"));
+bool writeProgram(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+           && file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
 
-    // The installed data root maker works from the installed data alone.
-    const QString dataRoot = folder.path() + "/data root";
-    run(root + "/usr/bin/corvane-make-suite-folder", {dataRoot});
-    ASSERT_TRUE(QFile::exists(dataRoot + "/Orvalen Marine/ohyx/ohyx.db"));
-
-    // The installed program prints its usage and ends before touching anything.
+class Package : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
     {
-        CProgramRun help(root + "/usr/bin/corvane", folder.path(), "help");
-        EXPECT_EQ(help.run({"--help"}), 0);
-        EXPECT_TRUE(help.out().startsWith("Usage: corvane ")) << help.out().toStdString();
+        s_folder = new QTemporaryDir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DESTDIR", s_folder->path() + "/root");
+        const QString buildDir = QDir(testProgram(".")).absoluteFilePath("..");
+        s_install = runToEnd(CORVANE_CMAKE, {"--install", buildDir, "--prefix", "/usr"}, environment);
     }
 
-    // The launcher loads the data root's environment and starts the
-    // installed program.
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_folder->isValid());
+        ASSERT_EQ(s_install.exitCode, 0) << s_install.err.toStdString();
+    }
+
+    static QString installed(const QString &path) { return s_folder->path() + "/root" + path; }
+    static QString scratch(const QString &name) { return s_folder->path() + "/" + name; }
+
+    static QTemporaryDir *s_folder;
+    static tagRunResult s_install;
+};
+
+QTemporaryDir *Package::s_folder = nullptr;
+tagRunResult Package::s_install;
+
+TEST_F(Package, TheInstallationHoldsTheProgramsEntriesUnitAndManualPages)
+{
+    for (const char *path :
+         {"/usr/bin/corvane", "/usr/bin/corvane-sim", "/usr/bin/corvane-session", "/usr/bin/corvane-make-suite-folder",
+          "/usr/share/corvane/data/db/schema.sql", "/usr/share/corvane/data/survey/SurveyInfo.ini",
+          "/usr/share/corvane/data/survey/proj4/Mercator.projsetup", "/etc/corvane/log4cplus_configureCorvane.ini",
+          "/usr/share/icons/hicolor/32x32/apps/corvane.png", "/usr/share/man/man1/corvane.1",
+          "/usr/share/man/man1/corvane-session.1", "/usr/share/man/man1/corvane-make-suite-folder.1",
+          "/usr/share/man/man1/corvane-sim.1"})
+        EXPECT_TRUE(QFileInfo(installed(path)).isFile()) << path;
+    EXPECT_TRUE(contents(installed("/etc/xdg/autostart/corvane.desktop")).contains("\nExec=corvane-session --at-login\n"));
+    EXPECT_TRUE(contents(installed("/usr/share/applications/corvane.desktop")).contains("\nExec=corvane-session\n"));
+
+    const QString unit = installed("/usr/lib/systemd/system/corvane.service");
+    const QByteArray text = contents(unit);
+    for (const char *line : {"\nExecStart=/usr/bin/corvane-session -noconsole\n", "\nUser=corvane\n",
+                             "\nStateDirectory=corvane\n", "\nUMask=0007\n", "\nConditionPathExists=/var/lib/corvane/env\n",
+                             "\nKillSignal=SIGTERM\n", "\nDocumentation=man:corvane(1)"})
+        EXPECT_TRUE(text.contains(line)) << line << " missing from the unit:\n" << text.toStdString();
+
+    // The sandbox as systemd itself rates it: below 5.0 ("OK").
+    const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (!analyze.isEmpty()) {
+        const tagRunResult security = runToEnd(analyze, {"security", "--offline=yes", "--threshold=49", unit});
+        EXPECT_EQ(security.exitCode, 0) << security.out.toStdString() << security.err.toStdString();
+    }
+}
+
+// Without a data root, the launcher says so in one sentence and starts
+// nothing; at login it starts nothing where the service is the executive.
+TEST_F(Package, TheLauncherStartsNothingWithoutADataRootOrBesideTheEnabledService)
+{
+    const QString bin = scratch("fake-bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    struct Case
+    {
+        const char *legend;
+        QStringList arguments;
+        const char *systemctl; // a stand-in's exit code for is-enabled, or none on PATH
+        int exitCode;
+        const char *said;
+    } cases[] = {
+        {"no data root", {"-noconsole"}, nullptr, 1, "no data root at "},
+        {"no data root, service disabled, at login", {"--at-login"}, "1", 1, "no data root at "},
+        {"no data root, at login, no such service here", {"--at-login"}, nullptr, 1, "no data root at "},
+        {"service enabled, at login", {"--at-login"}, "0", 0, "the corvane service is this workstation's executive"},
+        {"service enabled, from the menu", {}, "0", 1, "no data root at "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.legend);
+        QFile::remove(bin + "/systemctl");
+        if (c.systemctl)
+            ASSERT_TRUE(writeProgram(bin + "/systemctl", QByteArray("#!/bin/sh\n[ \"$2\" = is-enabled ] || exit 3\nexit ")
+                                                             + c.systemctl + "\n"));
+        QProcessEnvironment environment;
+        environment.insert("PATH", bin + ":/usr/bin:/bin");
+        environment.insert("CORVANE_ROOT", scratch("missing root"));
+        const tagRunResult run = runToEnd(installed("/usr/bin/corvane-session"), c.arguments, environment);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.startsWith(QByteArray("corvane-session: ") + c.said)) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(scratch("missing root")));
+    }
+}
+
+// A data root given to a group: every file the group's, read- and writable
+// by it and closed to others, set-group-id folders; Corvane started by the
+// launcher keeps it so (group umask).
+TEST_F(Package, AGroupsDataRootStaysTheGroupsWhenCorvaneRunsOnIt)
+{
+    CORVANE_REQUIRE_OWN_NAMESPACES("starts the installed executive on its fixed ports");
+    const QString group = QString::fromUtf8(runToEnd("id", {"-gn"}).out.trimmed());
+    ASSERT_FALSE(group.isEmpty());
+    const QString dataRoot = scratch("data root");
+    const tagRunResult made =
+        runToEnd(installed("/usr/bin/corvane-make-suite-folder"), {"--group", group, dataRoot});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains(("now belongs to group " + group + ": readable and writable by its members").toUtf8()))
+        << made.out.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(dataRoot + "/Orvalen Marine/ohyx/SurveyInfo.ini"));
+
+    const auto expectShared = [&](const char *when) {
+        QDirIterator entries(dataRoot, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                             QDirIterator::Subdirectories);
+        int seen = 0;
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            const QFileInfo info(path);
+            const mode_t mode = modeOf(path);
+            const mode_t wanted = info.isDir() ? 02070 : 0060;
+            EXPECT_EQ(mode & wanted, wanted) << when << ": " << path.toStdString() << " " << octal(mode).toStdString();
+            EXPECT_EQ(mode & 0007, 0u) << when << ": " << path.toStdString() << " " << octal(mode).toStdString();
+            EXPECT_EQ(info.group(), group) << when << ": " << path.toStdString();
+            ++seen;
+        }
+        EXPECT_GT(seen, 8) << when;
+    };
+    expectShared("made");
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TEMP");
+    environment.remove("ProgramData");
     environment.insert("CORVANE_ROOT", dataRoot);
-    environment.insert("XDG_CONFIG_HOME", folder.path() + "/config");
-    environment.insert("CORVANE_ERRORMSG", folder.path() + "/no-error-program");
+    environment.insert("XDG_CONFIG_HOME", scratch("config"));
+    environment.insert("CORVANE_ERRORMSG", scratch("no-error-program"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    CProgramRun corvane(root + "/usr/bin/corvane-session", folder.path(), "corvane");
+    CProgramRun corvane(installed("/usr/bin/corvane-session"), s_folder->path(), "corvane");
     corvane.setEnvironment(environment);
-    ASSERT_TRUE(corvane.start({"-noconsole"}));
+    // A wide umask, as a desktop session may have: the launcher's own wins.
+    const mode_t previous = ::umask(0022);
+    const bool started = corvane.start({"-noconsole"});
+    ::umask(previous);
+    ASSERT_TRUE(started);
     ASSERT_TRUE(corvane.waitForErr("CorvaneGUI running")) << corvane.err().toStdString();
-    EXPECT_TRUE(QFile::exists(dataRoot + "/temp/Corvane.log")) << "the data root's logging configuration is used";
     corvane.terminate();
     EXPECT_EQ(corvane.finish(), 0);
+    ASSERT_TRUE(QFileInfo::exists(dataRoot + "/temp/Corvane.log")) << "the data root's logging configuration is used";
+    expectShared("after Corvane's run");
 }
+
+} // namespace

@@ -53,11 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(TempFolder, FromTempElseTmp)
+TEST(TempFolder, FromTempElseTheDataRootsTemp)
 {
     CEnvironmentGuard env;
     env.unset("TEMP");
-    EXPECT_EQ(platform::tempFolder(), "/tmp");
+    env.set("ProgramData", "/srv/pd");
+    EXPECT_EQ(platform::tempFolder(), "/srv/pd/temp");
+    env.set("ProgramData", "/");
+    EXPECT_EQ(platform::tempFolder(), "/temp");
     env.set("TEMP", "/scratch/t/");
     EXPECT_EQ(platform::tempFolder(), "/scratch/t");
 }
