@@ -18,9 +18,10 @@ step() {
   echo "install-test: $*"
 }
 
-# Every file of the root that a package could leave behind.
+# Every file of the root that a package could leave behind. Not /home: what
+# Corvane keeps in a desktop user's home is the user's, which no purge takes.
 listing() {
-  find / -xdev \( -path /proc -o -path /dev -o -path /sys -o -path /run -o -path /deb-test \
+  find / -xdev \( -path /proc -o -path /dev -o -path /sys -o -path /run -o -path /deb-test -o -path /home \
     -o -path /var/lib/dpkg -o -path /var/log -o -path /var/cache/debconf -o -path /var/cache/ldconfig \) -prune \
     -o -printf '%p %u:%g %m\n' | sort
 }
@@ -47,8 +48,13 @@ run_corvane() {
     setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
     sh -c 'cd /etc/corvane && exec corvane-session "$@"' corvane-session "$@" >"$out" 2>&1 &
   pid=$!
-  # Corvane's last start-up line, or its end.
-  timeout 120 tail -n +1 --pid="$pid" -f "$out" | grep -q -m 1 'CorvaneGUI running' || true
+  # Corvane's last start-up line, or its end; the bound only keeps a hung
+  # start from hanging the test.
+  for _ in $(seq 1200); do
+    grep -q 'CorvaneGUI running' "$out" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   grep -q 'CorvaneGUI running' "$out" || { cat "$out" >&2; fail "$user: Corvane did not start"; }
   kill -TERM "$pid"
   status=0
@@ -116,14 +122,11 @@ expect_shared_root "after the service's run"
 
 step "Corvane as a desktop user of the group starts it at login"
 systemctl --quiet disable corvane.service
-sed -i 's/^Vessel.*//' "$suite/SurveyInfo.ini"
-before_ini=$(stat -c %Y "$suite/SurveyInfo.ini")
 desk_runtime=/run/user/$(id -u surveyor)
 mkdir -p -m 0700 "$desk_runtime" && chown surveyor: "$desk_runtime"
 run_corvane surveyor "$desk_runtime" --at-login
 [ "$(grep -c 'Start CORVANEGUI' "$root/temp/Corvane.log")" -eq 2 ] || fail "the desktop user's run is not in the shared log"
 expect_shared_root "after the desktop user's run"
-: "$before_ini"
 
 step "removing and purging"
 dpkg -r corvane-sim corvane >remove.txt 2>&1 || { cat remove.txt >&2; fail "dpkg -r failed"; }

@@ -9,7 +9,7 @@
 #   tests/packaging/install-test.sh DEBDIR
 # The Debian root (debootstrap, minbase, with what the packages depend on)
 # is kept in DEBDIR/roots/KEY, KEY naming the suite, the mirror and the
-# package list, so that only a changed list downloads it again.
+# package list, so that only a changed list makes it again.
 # Environment: CORVANE_DEBIAN_MIRROR (default http://deb.debian.org/debian).
 set -euo pipefail
 
@@ -53,7 +53,10 @@ if [ ! -f "$cache/.complete" ]; then
   # Roots of other package lists are out of date.
   rm -rf "$roots"
   mkdir -p "$roots"
-  debootstrap --variant=minbase --include="$(echo $packages | tr ' ' ',')" \
+  # The downloaded packages stay in DEBDIR/debootstrap-cache, so that a
+  # changed list downloads only what is new.
+  mkdir -p "$debdir/debootstrap-cache"
+  debootstrap --variant=minbase --cache-dir="$debdir/debootstrap-cache" --include="$(echo $packages | tr ' ' ',')" \
     "$suite" "$cache.new" "$mirror" >"$roots/debootstrap.log" 2>&1 \
     || { tail -n 20 "$roots/debootstrap.log" >&2; fail "debootstrap failed; see $roots/debootstrap.log"; }
   rm -f "$cache.new"/var/cache/apt/archives/*.deb
