@@ -76,7 +76,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DESTDIR", s_folder->path() + "/root");
         const QString buildDir = QDir(testProgram(".")).absoluteFilePath("..");
-        s_install = runToEnd(CORVANE_CMAKE, {"--install", buildDir, "--prefix", "/usr"}, environment);
+        // The prefix the build was configured for, which the unit names.
+        s_install = runToEnd(CORVANE_CMAKE, {"--install", buildDir}, environment);
+        for (const QByteArray &line : contents(buildDir + "/CMakeCache.txt").split('\n'))
+            if (line.startsWith("CMAKE_INSTALL_PREFIX:PATH="))
+                s_prefix = QString::fromUtf8(line.mid(line.indexOf('=') + 1));
     }
 
     static void TearDownTestSuite()
@@ -89,34 +93,41 @@ protected:
     {
         ASSERT_TRUE(s_folder->isValid());
         ASSERT_EQ(s_install.exitCode, 0) << s_install.err.toStdString();
+        ASSERT_TRUE(s_prefix.startsWith('/')) << s_prefix.toStdString();
     }
 
+    // A path under the prefix ("/bin/corvane") or outside it ("/etc/...").
     static QString installed(const QString &path) { return s_folder->path() + "/root" + path; }
+    static QString prefixed(const QString &path) { return installed(s_prefix + path); }
     static QString scratch(const QString &name) { return s_folder->path() + "/" + name; }
 
     static QTemporaryDir *s_folder;
     static tagRunResult s_install;
+    static QString s_prefix;
 };
 
 QTemporaryDir *Package::s_folder = nullptr;
 tagRunResult Package::s_install;
+QString Package::s_prefix;
 
 TEST_F(Package, TheInstallationHoldsTheProgramsEntriesUnitAndManualPages)
 {
     for (const char *path :
-         {"/usr/bin/corvane", "/usr/bin/corvane-sim", "/usr/bin/corvane-session", "/usr/bin/corvane-make-suite-folder",
-          "/usr/share/corvane/data/db/schema.sql", "/usr/share/corvane/data/survey/SurveyInfo.ini",
-          "/usr/share/corvane/data/survey/proj4/Mercator.projsetup", "/etc/corvane/log4cplus_configureCorvane.ini",
-          "/usr/share/icons/hicolor/32x32/apps/corvane.png", "/usr/share/man/man1/corvane.1",
-          "/usr/share/man/man1/corvane-session.1", "/usr/share/man/man1/corvane-make-suite-folder.1",
-          "/usr/share/man/man1/corvane-sim.1"})
-        EXPECT_TRUE(QFileInfo(installed(path)).isFile()) << path;
+         {"/bin/corvane", "/bin/corvane-sim", "/bin/corvane-session", "/bin/corvane-make-suite-folder",
+          "/share/corvane/data/db/schema.sql", "/share/corvane/data/survey/SurveyInfo.ini",
+          "/share/corvane/data/survey/proj4/Mercator.projsetup", "/share/icons/hicolor/32x32/apps/corvane.png",
+          "/share/man/man1/corvane.1", "/share/man/man1/corvane-session.1",
+          "/share/man/man1/corvane-make-suite-folder.1", "/share/man/man1/corvane-sim.1"})
+        EXPECT_TRUE(QFileInfo(prefixed(path)).isFile()) << path;
+    EXPECT_TRUE(QFileInfo(installed("/etc/corvane/log4cplus_configureCorvane.ini")).isFile());
     EXPECT_TRUE(contents(installed("/etc/xdg/autostart/corvane.desktop")).contains("\nExec=corvane-session --at-login\n"));
-    EXPECT_TRUE(contents(installed("/usr/share/applications/corvane.desktop")).contains("\nExec=corvane-session\n"));
+    EXPECT_TRUE(contents(prefixed("/share/applications/corvane.desktop")).contains("\nExec=corvane-session\n"));
 
-    const QString unit = installed("/usr/lib/systemd/system/corvane.service");
+    const QString unit = prefixed("/lib/systemd/system/corvane.service");
     const QByteArray text = contents(unit);
-    for (const char *line : {"\nExecStart=/usr/bin/corvane-session -noconsole\n", "\nUser=corvane\n",
+    EXPECT_TRUE(text.contains(("\nExecStart=" + s_prefix + "/bin/corvane-session -noconsole\n").toUtf8()))
+        << text.toStdString();
+    for (const char *line : {"\nUser=corvane\n",
                              "\nStateDirectory=corvane\n", "\nUMask=0007\n", "\nConditionPathExists=/var/lib/corvane/env\n",
                              "\nKillSignal=SIGTERM\n", "\nDocumentation=man:corvane(1)"})
         EXPECT_TRUE(text.contains(line)) << line << " missing from the unit:\n" << text.toStdString();
@@ -152,13 +163,14 @@ TEST_F(Package, TheLauncherStartsNothingWithoutADataRootOrBesideTheEnabledServic
     for (const Case &c : cases) {
         SCOPED_TRACE(c.legend);
         QFile::remove(bin + "/systemctl");
-        if (c.systemctl)
+        if (c.systemctl) {
             ASSERT_TRUE(writeProgram(bin + "/systemctl", QByteArray("#!/bin/sh\n[ \"$2\" = is-enabled ] || exit 3\nexit ")
                                                              + c.systemctl + "\n"));
+        }
         QProcessEnvironment environment;
         environment.insert("PATH", bin + ":/usr/bin:/bin");
         environment.insert("CORVANE_ROOT", scratch("missing root"));
-        const tagRunResult run = runToEnd(installed("/usr/bin/corvane-session"), c.arguments, environment);
+        const tagRunResult run = runToEnd(prefixed("/bin/corvane-session"), c.arguments, environment);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.err.startsWith(QByteArray("corvane-session: ") + c.said)) << run.err.toStdString();
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
@@ -176,7 +188,7 @@ TEST_F(Package, AGroupsDataRootStaysTheGroupsWhenCorvaneRunsOnIt)
     ASSERT_FALSE(group.isEmpty());
     const QString dataRoot = scratch("data root");
     const tagRunResult made =
-        runToEnd(installed("/usr/bin/corvane-make-suite-folder"), {"--group", group, dataRoot});
+        runToEnd(prefixed("/bin/corvane-make-suite-folder"), {"--group", group, dataRoot});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     EXPECT_TRUE(made.out.contains(("now belongs to group " + group + ": readable and writable by its members").toUtf8()))
         << made.out.toStdString();
@@ -207,7 +219,7 @@ TEST_F(Package, AGroupsDataRootStaysTheGroupsWhenCorvaneRunsOnIt)
     environment.insert("XDG_CONFIG_HOME", scratch("config"));
     environment.insert("CORVANE_ERRORMSG", scratch("no-error-program"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    CProgramRun corvane(installed("/usr/bin/corvane-session"), s_folder->path(), "corvane");
+    CProgramRun corvane(prefixed("/bin/corvane-session"), s_folder->path(), "corvane");
     corvane.setEnvironment(environment);
     // A wide umask, as a desktop session may have: the launcher's own wins.
     const mode_t previous = ::umask(0022);
