@@ -103,8 +103,9 @@ adduser --quiet surveyor corvane
 
 step "at login, the enabled service is the workstation's executive"
 status=0
-out=$(setpriv --reuid=surveyor --regid="$(id -g surveyor)" --init-groups env -i PATH="$PATH" \
-  corvane-session --at-login 2>&1) || status=$?
+# Bounded: a Corvane started here by mistake would otherwise run on.
+out=$(setpriv --reuid=surveyor --regid="$(id -g surveyor)" --init-groups env -i PATH="$PATH" QT_QPA_PLATFORM=offscreen \
+  timeout 120 corvane-session --at-login 2>&1) || status=$?
 [ "$status" -eq 0 ] && printf '%s' "$out" | grep -q "service" || fail "at login with the service: exit $status, said: $out"
 [ ! -e "$root/temp/Corvane.log" ] || fail "at login with the service, Corvane started all the same"
 
@@ -139,4 +140,4 @@ getent group >group-after.txt
 diff -u before.txt after.txt || fail "the purge left the files above"
 diff -u passwd-before.txt passwd-after.txt || fail "the purge left the users above"
 diff -u group-before.txt group-after.txt || fail "the purge left the groups above"
-step "passed"
+step "installed, run, removed and purged without leftovers"
