@@ -90,23 +90,18 @@ protected:
 
     // A control of the main window as a person reads it: its text, its
     // status colour and whether it can be used; empty while the window has no
-    // single such control (or was replaced while being read).
-    // The page refreshes the main window every second, so a control can be
-    // replaced between finding and reading it: a person reads it again.
+    // single such control. Read in one step in the page: the page refreshes
+    // the main window every second, and a reading split over several
+    // requests could straddle a refresh.
     QString control(const QString &id)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const QString element = single(QString("#main-window .page [data-id=\"%1\"]").arg(id));
-            if (element.isEmpty())
-                continue;
-            const std::optional<QString> text = m_browser->text(element);
-            const QJsonValue status = m_browser->attribute(element, "data-status");
-            const QJsonValue disabled = m_browser->property(element, "disabled");
-            if (text && disabled.isBool())
-                return QString("%1, status %2, %3")
-                    .arg(*text, status.toString(), disabled.toBool() ? "disabled" : "enabled");
-        }
-        return {};
+        const std::optional<QJsonObject> found
+            = m_browser->describe(QString("#main-window .page [data-id=\"%1\"]").arg(id));
+        if (!found)
+            return {};
+        return QString("%1, status %2, %3")
+            .arg((*found)["text"].toString(), (*found)["status"].toString(),
+                 (*found)["disabled"].toBool() ? "disabled" : "enabled");
     }
 
     bool controlBecomes(const QString &id, const QString &expected)
@@ -152,10 +147,14 @@ TEST_F(Browser, TheMainWindowFollowsStartPingAndLogAndAnAlertIsAnsweredFromThePa
     // The demo CCU's two sounders, the started one active.
     ASSERT_TRUE(waitUntil([&] { return m_browser->find(".sounder").size() == 2; }, CProgramRun::generousMs))
         << pageHtml().toStdString();
-    const QString active = single(".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]");
-    ASSERT_FALSE(active.isEmpty()) << pageHtml().toStdString();
-    EXPECT_EQ(m_browser->text(active).value_or(""), "XJ2040_1187");
-    EXPECT_EQ(m_browser->text(single(".sounder[data-type=\"1830\"][data-serial=\"305\"]")).value_or(""), "XJ1830_305");
+    // The list is drawn again when a sounder's state changes: each is read in
+    // one step.
+    const std::optional<QJsonObject> active
+        = m_browser->describe(".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]");
+    ASSERT_TRUE(active) << pageHtml().toStdString();
+    EXPECT_EQ((*active)["text"].toString(), "XJ2040_1187");
+    const std::optional<QJsonObject> other = m_browser->describe(".sounder[data-type=\"1830\"][data-serial=\"305\"]");
+    EXPECT_EQ(other ? (*other)["text"].toString() : QString(), "XJ1830_305");
     // Picked in the list, its main window is shown.
     ASSERT_TRUE(clickOn(".sounder.active[data-type=\"2040\"][data-serial=\"1187\"]"))
         << m_browser->lastError().toStdString();

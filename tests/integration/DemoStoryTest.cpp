@@ -132,12 +132,10 @@ protected:
     // value for a text field; empty while there is no single such control.
     QString control(const char *id)
     {
-        const QString element = single(QString("%1 [data-id=\"%2\"]").arg(Sounder, id));
-        if (element.isEmpty())
+        const std::optional<QJsonObject> found = m_browser->describe(QString("%1 [data-id=\"%2\"]").arg(Sounder, id));
+        if (!found)
             return {};
-        if (m_browser->property(element, "tagName").toString() == "INPUT")
-            return m_browser->property(element, "value").toString();
-        return m_browser->text(element).value_or(QString());
+        return (*found)[(*found)["tag"].toString() == "INPUT" ? "value" : "text"].toString();
     }
 
     bool alertShown(const QString &id) { return !m_browser->find(QString(".alert[data-id=\"%1\"]").arg(id)).isEmpty(); }

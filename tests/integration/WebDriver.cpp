@@ -253,6 +253,21 @@ std::optional<QJsonValue> CWebDriver::execute(const QString &script)
     return call("POST", "/execute/sync", &body);
 }
 
+std::optional<QJsonObject> CWebDriver::describe(const QString &selector)
+{
+    const QJsonObject body{
+        {"script", "const found = document.querySelectorAll(arguments[0]);"
+                   "if (found.length !== 1) return null;"
+                   "const e = found[0];"
+                   "return {tag: e.tagName, text: e.innerText, value: e.value === undefined ? null : String(e.value),"
+                   "        status: e.dataset.status === undefined ? null : e.dataset.status, disabled: !!e.disabled};"},
+        {"args", QJsonArray{selector}}};
+    const std::optional<QJsonValue> value = call("POST", "/execute/sync", &body);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    return value->toObject();
+}
+
 bool CWebDriver::screenshot(const QString &path)
 {
     const std::optional<QJsonValue> image = call("GET", "/screenshot", nullptr);

@@ -42,6 +42,11 @@ public:
     std::optional<QString> text(const QString &element);
     // Runs a script in the page with no arguments; its return value.
     std::optional<QJsonValue> execute(const QString &script);
+    // The one element a selector finds, read in a single step in the page, so
+    // that a page replacing its content meanwhile cannot split the reading:
+    // "tag", "text" (as shown), "value" (of a form field), "status" (its
+    // data-status) and "disabled". Absent unless exactly one element matches.
+    std::optional<QJsonObject> describe(const QString &selector);
     // The viewport as a PNG file.
     bool screenshot(const QString &path);
 
