@@ -8,12 +8,13 @@
 
 namespace {
 
-// Creates the file only when it does not exist yet, so that two processes of
+// Created 0666 and left to the umask (a group's data root keeps it the
+// group's). Creates the file only when it does not exist yet, so that two processes of
 // the same instance name never share one ring position. Null with errno set
 // otherwise.
 std::FILE *createNew(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
     std::FILE *file = ::fdopen(fd, "w");

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,23 @@ TEST_F(SurveyStore, StartUpLeavesExistingFilesAndReportsAFileItCannotMake)
     CMessageCapture messages;
     EXPECT_EQ(CSurveyData::installDefaultFiles(path(QStringLiteral("SurveyInfo.ini/ohyx"))), -1);
     EXPECT_TRUE(messages.contains(QStringLiteral("No default survey settings to copy to ")));
+}
+
+TEST_F(SurveyStore, TheDefaultFilesAreMadeWritableAsTheUmaskAllows)
+{
+    // A data root shared by a group runs with umask 0007: what one member's
+    // Corvane puts there, the next member must be able to change.
+    const mode_t previous = ::umask(0007);
+    const int result = CSurveyData::installDefaultFiles(m_dir.path());
+    ::umask(previous);
+    ASSERT_EQ(result, 0);
+    const QStringList projections = QDir(path(QStringLiteral("proj4"))).entryList(QDir::Files);
+    ASSERT_FALSE(projections.isEmpty());
+    for (const QString &file : QStringList{QStringLiteral("SurveyInfo.ini"), "proj4/" + projections.first()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(file)).constData(), &info), 0) << file.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, 0660u) << file.toStdString();
+    }
 }
 
 TEST_F(SurveyStore, AbsentKeysReadAsTheirDefaultsAndNonNumbersAsZero)
