@@ -121,8 +121,8 @@ QString usageText()
            + QStringLiteral("\n[-logfile \"file name\"\tShown in the options summary; the files are the logging "
                             "configuration's]")
            + QStringLiteral("\n[-name NAME\t\tThe process name, Corvane when not given]")
-           + QStringLiteral("\n\nData root: $ProgramData (now %1); make one with scripts/make-suite-folder.sh DIR, "
-                            "then . DIR/env")
+           + QStringLiteral("\n\nData root: $ProgramData (now %1); make one with corvane-make-suite-folder DIR "
+                            "(scripts/make-suite-folder.sh DIR in a source tree), then . DIR/env")
                  .arg(platform::dataRoot())
            + QStringLiteral("\nLogging configuration: %1%2, else ./%2").arg(platform::suiteDataFolder(), configName)
            + QStringLiteral("\nLogs (shipped configuration): $TEMP/Corvane.log, the -debug trace in "

@@ -21,7 +21,8 @@ namespace {
 QString missingDataRootText()
 {
     return QStringLiteral("Corvane has no data root (no database at \"%1\"): make one with "
-                          "scripts/make-suite-folder.sh DIR, then run . DIR/env and start Corvane again.")
+                          "corvane-make-suite-folder DIR (scripts/make-suite-folder.sh DIR in a source tree), then run . DIR/env "
+                          "and start Corvane again.")
         .arg(platform::suiteDatabaseFile());
 }
 

@@ -168,8 +168,8 @@ TEST(CommandLine, TheUsageNamesThisMachinesFolders)
     EXPECT_TRUE(usage.contains("255=All]"));
     EXPECT_TRUE(usage.contains("[-logfile \"file name\"\t")) << "a blank between the option and its value";
     EXPECT_TRUE(usage.contains("$TEMP/Corvane.log, the -debug trace in $TEMP/CorvaneTrace.log (TEMP now /srv/root/temp)"));
-    EXPECT_TRUE(usage.contains("Data root: $ProgramData (now /srv/root); make one with scripts/make-suite-folder.sh DIR, "
-                               "then . DIR/env"));
+    EXPECT_TRUE(usage.contains("Data root: $ProgramData (now /srv/root); make one with corvane-make-suite-folder DIR "
+                               "(scripts/make-suite-folder.sh DIR in a source tree), then . DIR/env"));
     EXPECT_TRUE(usage.contains("/srv/root/Orvalen Marine/ohyx/log4cplus_configureCorvane.ini"));
     EXPECT_FALSE(usage.contains("C:", Qt::CaseInsensitive)) << usage.toStdString();
     EXPECT_FALSE(usage.contains('\\')) << "no Windows path in the examples";
@@ -183,7 +183,7 @@ TEST(CommandLine, TheUsageNamesThisMachinesFolders)
 
     environment.unset("ProgramData");
     environment.unset("TEMP");
-    EXPECT_TRUE(usageText().contains("(TEMP now /tmp)"));
+    EXPECT_TRUE(usageText().contains("(TEMP now /var/lib/temp)"));
     EXPECT_TRUE(usageText().contains("(now /var/lib)"));
 }
 

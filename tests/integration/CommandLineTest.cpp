@@ -101,8 +101,9 @@ TEST_F(CommandLine, WithoutADataRootOneSentenceSaysHowToMakeOneAndNothingIsMade)
         EXPECT_NE(code, -1) << "it ended by itself";
 
         const QByteArray expected = "Corvane has no data root (no database at \"" + company.toLocal8Bit()
-                                    + "/ohyx/ohyx.db\"): make one with scripts/make-suite-folder.sh DIR, then run "
-                                      ". DIR/env and start Corvane again.\n";
+                                    + "/ohyx/ohyx.db\"): make one with corvane-make-suite-folder DIR "
+                                      "(scripts/make-suite-folder.sh DIR in a source tree), then run . DIR/env and "
+                                      "start Corvane again.\n";
         EXPECT_EQ(corvane->err().toStdString(), expected.toStdString());
         EXPECT_TRUE(corvane->out().isEmpty()) << corvane->out().toStdString();
         EXPECT_EQ(treeOf(company), before);
