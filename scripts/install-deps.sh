@@ -17,7 +17,7 @@ packages=(
   trayer xdotool x11-utils
   iproute2 util-linux procps
   chromium chromium-driver
-  dpkg-dev debhelper lintian debootstrap
+  dpkg-dev debhelper lintian mmdebstrap
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The verdict on Corvane: installs what is missing, builds, runs every test.
-# The tests run twice: on the ordinary build, case by case; then on the
+# The tests run twice: on the ordinary build, case by case (then the Debian
+# packages are built, checked and tried on a throw-away root); then on the
 # sanitizer build, each test program whole with its cases shuffled, followed
 # by a short run of every fuzz target (set CORVANE_SKIP_SANITIZE=1 to skip
 # both while iterating).
@@ -24,6 +25,11 @@ jobs=$(( $(nproc) * 2 ))
 stage "ordinary build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300
 stage "ordinary tests"
+
+# The Debian packages: built with debhelper, lintian-clean, installed, run and
+# purged on a throw-away Debian root (kept in build/deb/roots between runs).
+"$root/scripts/package.sh" --test
+stage "Debian packages"
 
 if [ "${CORVANE_SKIP_SANITIZE:-0}" != 1 ]; then
   "$root/scripts/build.sh" --sanitize

@@ -7,7 +7,7 @@
 # entered with chroot, in mount, network and process namespaces of its own,
 # so the machine running the test is left as it was.
 #   tests/packaging/install-test.sh DEBDIR
-# The Debian root (debootstrap, minbase, with what the packages depend on)
+# The Debian root (mmdebstrap, minbase, with what the packages depend on)
 # is kept in DEBDIR/roots/KEY, KEY naming the suite, the mirror and the
 # package list, so that only a changed list makes it again.
 # Environment: CORVANE_DEBIAN_MIRROR (default http://deb.debian.org/debian).
@@ -21,8 +21,8 @@ fail() {
 [ $# -eq 1 ] && [ -d "$1" ] || fail "usage: install-test.sh DEBDIR"
 debdir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-[ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, namespaces)"
-for tool in debootstrap unshare chroot ip; do
+[ "$(id -u)" -eq 0 ] || fail "needs root (mmdebstrap, chroot, namespaces)"
+for tool in mmdebstrap unshare chroot ip; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -53,13 +53,11 @@ if [ ! -f "$cache/.complete" ]; then
   # Roots of other package lists are out of date.
   rm -rf "$roots"
   mkdir -p "$roots"
-  # The downloaded packages stay in DEBDIR/debootstrap-cache, so that a
-  # changed list downloads only what is new.
-  mkdir -p "$debdir/debootstrap-cache"
-  debootstrap --variant=minbase --cache-dir="$debdir/debootstrap-cache" --include="$(echo $packages | tr ' ' ',')" \
-    "$suite" "$cache.new" "$mirror" >"$roots/debootstrap.log" 2>&1 \
-    || { tail -n 20 "$roots/debootstrap.log" >&2; fail "debootstrap failed; see $roots/debootstrap.log"; }
-  rm -f "$cache.new"/var/cache/apt/archives/*.deb
+  # mmdebstrap rather than debootstrap: apt fetches in parallel and unpacks
+  # in one go (measured on a loaded 2-core machine: 132 s against 853 s).
+  mmdebstrap --variant=minbase --include="$(echo $packages | tr ' ' ',')" \
+    "$suite" "$cache.new" "$mirror" >"$roots/mmdebstrap.log" 2>&1 \
+    || { tail -n 20 "$roots/mmdebstrap.log" >&2; fail "mmdebstrap failed; see $roots/mmdebstrap.log"; }
   touch "$cache.new/.complete"
   mv "$cache.new" "$cache"
   echo "install-test: the Debian root took $((SECONDS - started)) s"
