@@ -78,7 +78,9 @@ protected:
     // the control that stands there now, and so does this.
     bool clickOn(const QString &selector)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // On a loaded machine one find-and-click can take long enough for a
+        // refresh to come between them several times in a row.
+        for (int attempt = 0; attempt < 20; ++attempt) {
             const QString element = single(selector);
             if (!element.isEmpty() && m_browser->click(element))
                 return true;

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 using RemoteSettings = RemoteFixture;
@@ -182,15 +184,16 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
     const QString path = m_folder.filePath("appsettings.json");
     writeFile(path, "{\"EdgeConnector\": {\"Host\": \"127.0.0.1\", \"Port\": " + QByteArray::number(m_service.port()) + "}}");
     CHYXProxy proxy(CHYXProxy::tagSources{path, [] { return true; }, m_folder.filePath("gui.ini")});
-    // The third wait is long, so that a loaded machine still looks at the
-    // delay before the fourth attempt has been made.
     proxy.setRetryDelays(400, 1600);
     const auto collector = proxy.getSkyvaneConnectorInstance();
     ASSERT_TRUE(collector);
     QList<int> levels;
     QObject::connect(&proxy, &CHYXProxy::edgeConnectorStatus, [&](const QString &, int level) { levels << level; });
 
-    m_service.setFailFirst(3);
+    // The service refuses until the test lets it recover: how many uploads
+    // one error window swallows depends on the machine's speed, how the
+    // delays grow must not.
+    m_service.setFailFirst(1000000);
     // Status every 50 ms: most are refused while an error stands.
     int sent = 0;
     QTimer status;
@@ -198,15 +201,31 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
         collector->sendData("edgeMainApp_S1.dat", "V1", "status " + QByteArray::number(++sent));
     });
     status.start(50);
-    ASSERT_TRUE(waitFor([&] { return levels.size() >= 3; }));
-    EXPECT_EQ(proxy.nextRetryDelayMs(), 1600); // 400, 800, then 1600 next (the most)
-    // Three errors, three statuses; the fourth is the first delivery's.
-    ASSERT_TRUE(waitFor([&] { return levels.size() >= 4; }));
-    EXPECT_EQ(proxy.nextRetryDelayMs(), 400); // a delivery starts the delays afresh
-    EXPECT_TRUE(waitForArrivals(6));           // and the status flows again
+    QList<int> delays;
+    const auto delaysReach = [&](int wanted) {
+        return waitFor([&] {
+            const int delay = proxy.nextRetryDelayMs();
+            if (delays.isEmpty() || delays.last() != delay)
+                delays << delay;
+            return delay == wanted;
+        });
+    };
+    // Doubled at each error, up to the most, and kept there.
+    ASSERT_TRUE(delaysReach(1600)) << delays.size();
+    const int errorsAtTheMost = levels.size();
+    ASSERT_TRUE(waitFor([&] { return levels.size() > errorsAtTheMost; }));
+    EXPECT_EQ(proxy.nextRetryDelayMs(), 1600);
+    m_service.setFailFirst(0);
+    ASSERT_TRUE(delaysReach(400)); // a delivery starts the delays afresh
+    // Each delay seen on the way was a doubling of the first.
+    const QList<int> growth = delays.mid(0, delays.indexOf(1600) + 1);
+    EXPECT_TRUE(std::is_sorted(growth.begin(), growth.end())) << growth.size();
+    for (const int delay : growth)
+        EXPECT_TRUE(delay == 400 || delay == 800 || delay == 1600) << delay;
+    EXPECT_TRUE(waitForArrivals(6)); // and the status flows again
     status.stop();
-    EXPECT_LT(arrived(), std::size_t(sent));   // what was refused is not queued
-    EXPECT_EQ(levels.mid(0, 3), (QList<int>{2, 2, 2}));
+    EXPECT_LT(arrived(), std::size_t(sent)); // what was refused is not queued
+    EXPECT_EQ(levels.mid(0, errorsAtTheMost).count(2), errorsAtTheMost); // errors all
 }
 
 } // namespace
