@@ -4,6 +4,7 @@
 // before the demo narrates its next step. At the end the farewell must be
 // clean, nothing of the demo may keep running, and the executive's log may
 // hold no warning or error that the story does not explain.
+#include "integration/LiveProcesses.h"
 #include "integration/WebDriver.h"
 #include "support/OwnNamespaces.h"
 #include "support/ProgramRun.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -44,28 +44,14 @@ const tagExpectedWarning ExpectedWarnings[] = {
      "the new survey has no terrain grid yet; the collector says so once per survey"},
 };
 
-// The live processes of this namespace (zombies left out) other than this
-// test and the browser it drove: what the demo left behind.
+// The live processes of this namespace other than this test (the browser it
+// drove is ended first): what the demo left behind.
 QStringList leftRunning()
 {
     QStringList left;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || pid == ::getpid())
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.isEmpty() || fields[0] == "Z")
-            continue;
-        char target[PATH_MAX];
-        const QByteArray exe = "/proc/" + entry.toLatin1() + "/exe";
-        const ssize_t length = ::readlink(exe.constData(), target, sizeof target);
-        left.push_back(entry + " " + (length > 0 ? QString::fromLocal8Bit(target, int(length)) : QString("?")));
-    }
+    for (const tagLiveProcess &process : liveProcesses())
+        if (process.pid != ::getpid())
+            left.push_back(QString::number(process.pid) + " " + (process.exe.isEmpty() ? "?" : process.exe));
     return left;
 }
 

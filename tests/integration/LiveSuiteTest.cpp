@@ -3,46 +3,25 @@
 // its CCU, web server and sound-speed process itself, the CCU's lists bring
 // the demo sounders in, and the suite ends with the executive.
 #include "integration/ExecutiveFixture.h"
+#include "integration/LiveProcesses.h"
 
 #include <QFileInfo>
 
-#include <climits>
 #include <csignal>
 #include <unistd.h>
 
 namespace {
 
-struct tagRunning
-{
-    qint64 pid = 0;
-    qint64 parent = 0;
-};
+using tagRunning = tagLiveProcess;
 
-// The live processes (zombies left out) whose executable is this file.
+// The live processes whose executable is this file.
 QList<tagRunning> runningFrom(const QString &file)
 {
     QList<tagRunning> found;
-    const QByteArray wanted = QFile::encodeName(QFileInfo(file).canonicalFilePath());
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        char target[PATH_MAX];
-        const QByteArray exe = "/proc/" + entry.toLatin1() + "/exe";
-        const ssize_t length = ::readlink(exe.constData(), target, sizeof target);
-        if (length <= 0 || QByteArray(target, int(length)) != wanted)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // After the command in parentheses: state, then the parent's pid.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields[0] == "Z")
-            continue;
-        found.push_back({pid, fields[1].toLongLong()});
-    }
+    const QString wanted = QFileInfo(file).canonicalFilePath();
+    for (const tagLiveProcess &process : liveProcesses())
+        if (process.exe == wanted)
+            found.push_back(process);
     return found;
 }
 
