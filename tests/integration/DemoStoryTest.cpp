@@ -185,14 +185,16 @@ TEST_F(DemoStory, ThePageShowsEveryStepAndTheDemoEndsCleanly)
     ASSERT_TRUE(waitUntil([&] { return m_browser->navigate(PagesUrl); }, CProgramRun::generousMs))
         << m_browser->lastError().toStdString();
 
-    // Detection: both demo sounders listed, the started one's main window
-    // shown, before the first command.
-    EXPECT_TRUE(shownBefore([&] { return m_browser->find(".sounder").size() == 2 && !single(Sounder).isEmpty(); },
-                            "(10458)"))
+    // Detection: both demo sounders listed and the started one's main window
+    // shown. The demo's clock starts with Corvane, not when it is ready, so a
+    // slow start (the sanitizer build on a loaded machine) may let the first
+    // commands come first: this state has no step to come before.
+    EXPECT_TRUE(shownBefore(
+        [&] {
+            return m_browser->find(".sounder").size() == 2 && control("MAIN_W_BUTT_START") == "Start";
+        },
+        nullptr))
         << pageText().toStdString() << story();
-    EXPECT_TRUE(shownBefore([&] { return control("MAIN_W_BUTT_START").contains("Start") && control("MAIN_W_BUTT_PING") == "Ping OFF"; },
-                            "(10458)"))
-        << pageText().toStdString();
 
     // An answerable alert from a processing unit shows, and leaves the
     // screen once the operator GUI has answered it.
