@@ -75,13 +75,22 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // One X tool's answer. On a loaded machine a call was once seen to hang
+    // past a minute (and the case past its time-out): a call that has not
+    // answered after 15 s is ended and made again, four times at most.
     QByteArray tool(const QString &program, const QStringList &arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(m_environment);
-        process.start(program, arguments);
-        process.waitForFinished(CProgramRun::generousMs);
-        return process.readAllStandardOutput();
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QProcess process;
+            process.setProcessEnvironment(m_environment);
+            process.start(program, arguments);
+            if (process.waitForFinished(15000))
+                return process.readAllStandardOutput();
+            std::cerr << program.toStdString() << " did not answer within 15 s; asked again\n";
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        return {};
     }
 
     QString tree() { return QString::fromUtf8(tool("xwininfo", {"-root", "-tree"})); }
