@@ -11,10 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 // The resources of a static library are registered by hand, once.
 static void registerSurveyResources()
 {
@@ -31,32 +27,20 @@ const QLatin1String BuiltInSettings(":/SurveyInfo.ini");
 const QLatin1String BuiltInProjections(":/survey/proj4");
 
 // The copy is written afresh rather than copied with the resource's
-// read-only mode: created 0666 and left to the umask, so that on a data root
-// shared by a group (umask 0007) the next member can change it too.
+// read-only mode: QFile creates a new file 0666 and leaves it to the umask, so
+// that on a data root shared by a group (umask 0007) the next member can
+// change it too.
 bool copyWritable(const QString &source, const QString &destination)
 {
     QFile from(source);
-    if (!from.open(QIODevice::ReadOnly))
+    QFile to(destination);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const QByteArray content = from.readAll();
-    const QByteArray path = QFile::encodeName(destination);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    qint64 written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool closed = ::close(fd) == 0;
-    const bool ok = closed && written == content.size();
-    if (!ok)
-        ::unlink(path.constData());
-    return ok;
+    if (to.write(content) == content.size() && to.flush())
+        return true;
+    to.remove();
+    return false;
 }
 
 } // namespace
