@@ -5,6 +5,7 @@
 // program or a developer starts it by hand.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -21,6 +22,9 @@ struct TestPaths
 
 int main(int argc, char **argv)
 {
+    // A case that runs past its time-out is killed: line by line, what it
+    // reported until then is not lost in a full buffer.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
