@@ -9,9 +9,9 @@
 
 namespace {
 
-// Reads a whole file; nothing (and a line in the log) when it cannot be
-// opened or has gone.
-bool readWhole(const QString &path, QByteArray &bytes)
+// A file that is there and can be read; nothing (and a line in the log)
+// otherwise.
+bool readable(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -19,15 +19,14 @@ bool readWhole(const QString &path, QByteArray &bytes)
                                   .arg(path, file.errorString());
         return false;
     }
-    bytes = file.readAll();
     return true;
 }
 
 } // namespace
 
-QMap<QString, QByteArray> CFileCollection::getAllFileData(const tagRequest &request, qint64 nowSeconds)
+QMap<QString, qint64> CFileCollection::getAllFileData(const tagRequest &request, qint64 nowSeconds)
 {
-    QMap<QString, QByteArray> files;
+    QMap<QString, qint64> files;
     if (request.folder.isEmpty())
         return files;
     qInfo().noquote() << "Get all terrain files";
@@ -51,11 +50,10 @@ QMap<QString, QByteArray> CFileCollection::getAllFileData(const tagRequest &requ
         if (request.quarantineSeconds >= 0
             && modified <= m_collectedTimes.value(path, 0) + request.quarantineSeconds)
             continue;
-        QByteArray bytes;
-        if (!readWhole(path, bytes))
+        if (!readable(path))
             continue;
-        total += bytes.size();
-        files.insert(path, bytes);
+        total += info.size();
+        files.insert(path, info.size());
         m_collectedTimes.insert(path, modified);
         qInfo().noquote() << QStringLiteral("Getting %1").arg(path);
         if (total > MaxCollectedBytes) {
@@ -70,10 +68,9 @@ QMap<QString, QByteArray> CFileCollection::getAllFileData(const tagRequest &requ
         if (parent.cdUp()) {
             for (const char *name : {"GridIndex.properties", "hyx_projv6.txt"}) {
                 const QString path = parent.filePath(QLatin1String(name));
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
+                if (!QFileInfo(path).isFile() || !QFile(path).open(QIODevice::ReadOnly))
                     continue;
-                files.insert(path, file.readAll());
+                files.insert(path, QFileInfo(path).size());
                 qInfo().noquote() << QStringLiteral("Sending %1").arg(path);
             }
         }

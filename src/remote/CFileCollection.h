@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -13,7 +12,7 @@
 class CFileCollection
 {
 public:
-    // One collection holds at most a little over this much file data.
+    // One collection takes at most a little over this much file data.
     static constexpr qint64 MaxCollectedBytes = 51200000;
 
     struct tagRequest
@@ -28,8 +27,9 @@ public:
         QString type4Folder;
     };
 
-    // Path to bytes, in path order.
-    QMap<QString, QByteArray> getAllFileData(const tagRequest &request, qint64 nowSeconds);
+    // Path to size, in path order. The files are read when they are sent,
+    // from disk, so a collection holds none of their bytes.
+    QMap<QString, qint64> getAllFileData(const tagRequest &request, qint64 nowSeconds);
 
     // Forgets when a file was collected, so that the next collection takes
     // it again (its upload was not delivered).

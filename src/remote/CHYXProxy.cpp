@@ -2,6 +2,7 @@
 
 #include "remote/CEdgeConnector.h"
 #include "remote/CSkyvaneConnector.h"
+#include "platform/DataFolders.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -33,6 +34,8 @@ CHYXProxy::CHYXProxy(tagSources sources, QObject *parent)
         m_sources.appSettingsPath = remote::edgeSettingsPath();
     if (!m_sources.vesselRemote)
         m_sources.vesselRemote = vesselRemoteSetting;
+    if (m_sources.outboxPath.isEmpty())
+        m_sources.outboxPath = platform::suiteDataFolder() + QStringLiteral("edge-outbox.db");
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &CHYXProxy::retryNow);
 }
@@ -75,6 +78,13 @@ void CHYXProxy::disableRemoteOperation()
     m_edge.reset();
 }
 
+void CHYXProxy::setOutboxLimitBytes(qint64 bytes)
+{
+    m_outboxLimitBytes = bytes;
+    if (m_edge && m_edge->outbox())
+        m_edge->outbox()->setLimitBytes(bytes);
+}
+
 void CHYXProxy::setRetryDelays(int firstMs, int maxMs)
 {
     m_firstRetryMs = std::max(1, firstMs);
@@ -106,9 +116,9 @@ void CHYXProxy::createConnector(const remote::tagEdgeEndpoint &endpoint)
     m_edge->setHost(endpoint.host);
     m_edge->setHostPort(endpoint.port);
     m_edge->setEdgePath(endpoint.path);
+    m_edge->outbox()->setLimitBytes(m_outboxLimitBytes);
+    m_edge->openOutbox(m_sources.outboxPath);
     m_connector = std::make_shared<CSkyvaneConnector>(m_edge, m_sources.guiIniPath);
-    if (m_connector->settings().killSwitch() != 0)
-        m_edge->setKillNetworkTraffic(true);
     connect(m_connector.get(), &CSkyvaneConnector::relayedEdgeConnectorStatus, this, &CHYXProxy::edgeConnectorStatus);
     connect(m_edge.get(), &CEdgeConnector::edgeErrorRaised, this, &CHYXProxy::scheduleRetry);
     connect(m_edge.get(), &CEdgeConnector::edgeUploadDone, this, [this](const QString &, bool delivered) {

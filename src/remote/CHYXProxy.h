@@ -47,6 +47,7 @@ public:
         QString appSettingsPath;               // edgeSettingsPath() when empty
         std::function<bool()> vesselRemote;    // the VesselRemote setting when empty
         QString guiIniPath;                    // gui.ini of the suite data folder when empty
+        QString outboxPath;                    // edge-outbox.db of the suite data folder when empty
     };
     explicit CHYXProxy(tagSources sources, QObject *parent = nullptr);
     ~CHYXProxy() override;
@@ -60,6 +61,9 @@ public:
     // Turns remote operation off for the rest of the process (the executive
     // found no vessel topic).
     void disableRemoteOperation();
+
+    // What events and status may hold in the edge outbox.
+    void setOutboxLimitBytes(qint64 bytes);
 
     // The delays between a network error and the next attempt.
     void setRetryDelays(int firstMs, int maxMs);
@@ -81,6 +85,7 @@ private:
     std::shared_ptr<CSkyvaneConnector> m_connector;
     std::shared_ptr<CEdgeConnector> m_edge;
     QTimer *m_retryTimer;
+    qint64 m_outboxLimitBytes = 256ll * 1024 * 1024;
     int m_firstRetryMs = 1000;
     int m_maxRetryMs = 60000;
     int m_retryDelayMs = 1000;

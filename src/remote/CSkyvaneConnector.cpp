@@ -38,19 +38,21 @@ CSkyvaneConnector::CSkyvaneConnector(std::shared_ptr<CEdgeConnector> edge, const
     : QObject(parent)
     , m_edge(std::move(edge))
     , m_settings(guiIniPath)
-    , m_watched(new CWatchedFolders([this](const QString &path, const QByteArray &bytes) { return send(path, bytes, 0); },
-                                    // Killed traffic is skipped unsent: such a file waits.
-                                    [this] { return m_edge && !m_edge->hasError() && !m_edge->getKillNetworkTraffic(); },
-                                    this))
+    , m_watched(new CWatchedFolders([this](const QString &path) { return sendPath(path, true); }, this))
     , m_terrainTimer(new QTimer(this))
     , m_batchTimer(new QTimer(this))
+    , m_killSwitchTimer(new QTimer(this))
 {
     connect(m_terrainTimer, &QTimer::timeout, this, &CSkyvaneConnector::transferFileDataInternal);
     connect(m_batchTimer, &QTimer::timeout, this, [this] { sendBatch(m_batchSize); });
+    connect(m_killSwitchTimer, &QTimer::timeout, this, &CSkyvaneConnector::pollKillSwitch);
     if (m_edge) {
         connect(m_edge.get(), &CEdgeConnector::edgeConnectorStatus, this,
                 &CSkyvaneConnector::relayedEdgeConnectorStatus);
-        connect(m_edge.get(), &CEdgeConnector::edgeUploadDone, this, &CSkyvaneConnector::uploadDone);
+        // Another program (the operator GUI) sets the kill switch in gui.ini
+        // and the executive resets it: both take effect while running.
+        pollKillSwitch();
+        m_killSwitchTimer->start(2000);
     }
 }
 
@@ -59,6 +61,29 @@ CSkyvaneConnector::~CSkyvaneConnector() = default;
 QStringList CSkyvaneConnector::watchedFolders() const { return m_watched->folders(); }
 bool CSkyvaneConnector::terrainTimerActive() const { return m_terrainTimer->isActive(); }
 void CSkyvaneConnector::setSettleMs(int ms) { m_watched->setSettleMs(ms); }
+void CSkyvaneConnector::setQuietMs(int fileMs, int archiveMs) { m_watched->setQuietMs(fileMs, archiveMs); }
+void CSkyvaneConnector::setKillSwitchPollMs(int ms)
+{
+    if (m_killSwitchTimer->isActive())
+        m_killSwitchTimer->start(ms);
+}
+
+void CSkyvaneConnector::pollKillSwitch()
+{
+    const qint64 modified = QFileInfo(m_settings.path()).lastModified().toMSecsSinceEpoch();
+    if (modified != m_guiIniModifiedMs) {
+        m_guiIniModifiedMs = modified;
+        applyKillSwitch();
+    }
+    if (remote::COutbox *outbox = m_edge->outbox())
+        outbox->flushDropReport();
+}
+
+void CSkyvaneConnector::applyKillSwitch()
+{
+    if (m_edge)
+        m_edge->setKillNetworkTraffic(m_settings.killSwitch() != 0);
+}
 
 void CSkyvaneConnector::enableCollection(int kind, bool on)
 {
@@ -135,32 +160,52 @@ void CSkyvaneConnector::setTerrainInterval(int seconds)
 
 void CSkyvaneConnector::writeDecimationDefaults() { m_settings.writeDecimationDefaults(); }
 
-bool CSkyvaneConnector::send(const QString &path, const QByteArray &bytes, int numFiles)
+bool CSkyvaneConnector::sendPath(const QString &path, bool onlyIfChanged, int batchIndex, int batchCount)
 {
     if (!m_edge)
-        return false;
-    return m_edge->sendDataToSkyvane(path, numFiles, m_vesselId, bytes);
+        return true; // nothing is sent without an uploader
+    CEdgeConnector::tagSend send;
+    send.name = path;
+    send.vesselId = m_vesselId;
+    send.cls = remote::EdgeClass::File;
+    send.path = path;
+    send.onlyIfChanged = onlyIfChanged;
+    send.batchIndex = batchIndex;
+    send.batchCount = batchCount;
+    // An archive is renamed once taken, so that it is never sent again.
+    send.renameWhenSent = QFileInfo(path).suffix() == QLatin1String("7z") && !path.contains(QLatin1String("_sent.7z"));
+    const CEdgeConnector::EQueued queued = m_edge->queue(send);
+    if (queued == CEdgeConnector::EQueued::Refused)
+        return !QFileInfo(path).isFile(); // gone: nothing to wait for
+    return true;
 }
 
-void CSkyvaneConnector::sendData(const QString &name, const QString &vesselId, const QByteArray &data)
+void CSkyvaneConnector::sendData(const QString &name, const QString &vesselId, const QByteArray &data,
+                                 remote::EdgeClass cls)
 {
-    if (m_edge)
-        m_edge->sendDataToSkyvane(name, 0, vesselId, data);
+    if (!m_edge)
+        return;
+    CEdgeConnector::tagSend send;
+    send.name = name;
+    send.vesselId = vesselId;
+    send.cls = cls;
+    send.data = data;
+    if (m_edge->queue(send) == CEdgeConnector::EQueued::Refused)
+        qWarning().noquote() << "CSkyvaneConnector::sendData(): " + name + " could not be kept for the edge service";
 }
 
 void CSkyvaneConnector::sendFile(const QString &path)
 {
     if (!m_edge)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFile(path).open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "CSkyvaneConnector::sendFile(): Could not open file: " + path;
         return;
     }
-    send(path, file.readAll(), 0);
+    sendPath(path, false);
 }
 
-QMap<QString, QByteArray> CSkyvaneConnector::getAllFileData(const QString &folder, const QString &filter,
+QMap<QString, qint64> CSkyvaneConnector::getAllFileData(const QString &folder, const QString &filter,
                                                             bool quarantine, bool terrainOnly, int ageMinutes)
 {
     CFileCollection::tagRequest request;
@@ -176,25 +221,26 @@ QMap<QString, QByteArray> CSkyvaneConnector::getAllFileData(const QString &folde
 void CSkyvaneConnector::transferFileDataInternal()
 {
     // Both collections are sent when both kinds are on.
-    QMap<QString, QByteArray> files;
+    QMap<QString, qint64> files;
     if (m_collections.contains(TerrainKind))
         files = getAllFileData(m_terrainFolder, QStringLiteral("*.tiff"), true, false, 0);
     if (m_collections.contains(Type4Kind))
         files.insert(getAllFileData(m_folders.value(Type4Kind), QStringLiteral("*.*"), true, false, 0));
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        if (send(it.key(), it.value(), 0))
-            m_collectedInFlight.insert(it.key());
-        else
-            m_collection.forget(it.key()); // refused: the next collection takes it again
+        // Not kept (traffic killed): it counts as not collected, and the next
+        // collection takes it again.
+        if (!m_edge || m_edge->getKillNetworkTraffic() || !sendPath(it.key(), true))
+            m_collection.forget(it.key());
     }
 }
 
-void CSkyvaneConnector::startBatch(QMap<QString, QByteArray> files)
+void CSkyvaneConnector::startBatch(QMap<QString, qint64> files)
 {
     m_sendQueue = std::move(files);
     if (m_sendQueue.isEmpty())
         return;
     m_batchSize = m_sendQueue.size();
+    m_batchIndex = 0;
     m_batchTimer->start(m_batchIntervalMs);
 }
 
@@ -217,21 +263,28 @@ void CSkyvaneConnector::sendBatch(int num)
     }
     const auto first = m_sendQueue.begin();
     const QString path = first.key();
-    const QByteArray bytes = first.value();
-    m_sendQueue.erase(first);
-    send(path, bytes, num);
+    if (m_edge && m_edge->getKillNetworkTraffic()) {
+        // The file stays at the head of the batch, with its number, until
+        // traffic is on again.
+        if (!m_batchHeld)
+            qInfo().noquote() << "CSkyvaneConnector::sendBatch(): traffic is killed; " + path + " waits";
+        m_batchHeld = true;
+        return;
+    }
+    m_batchHeld = false;
+    if (!sendPath(path, false, m_batchIndex + 1, num)) {
+        if (!m_batchHeld)
+            qWarning().noquote() << "CSkyvaneConnector::sendBatch(): " + path + " could not be kept; it is tried again";
+        m_batchHeld = true;
+        return;
+    }
+    ++m_batchIndex;
+    m_sendQueue.erase(m_sendQueue.begin());
     if (m_sendQueue.isEmpty())
         m_batchTimer->stop();
 }
 
 void CSkyvaneConnector::pathChanged(const QString &path) { m_watched->pathChanged(path); }
-
-void CSkyvaneConnector::uploadDone(const QString &name, bool delivered)
-{
-    m_watched->uploadDone(name, delivered);
-    if (m_collectedInFlight.remove(name) && !delivered)
-        m_collection.forget(name);
-}
 
 QVariant CSkyvaneConnector::readAppSetting(const QString &group, const QString &key, const QString &path)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/CFileCollection.h"
+#include "remote/COutbox.h"
 #include "remote/RemoteSettings.h"
 
 #include <QByteArray>
@@ -38,13 +39,17 @@ public:
     virtual void setTerrainFolder(const QString &path);
     virtual void setTerrainInterval(int seconds);
     virtual void writeDecimationDefaults();
-    virtual void sendData(const QString &name, const QString &vesselId, const QByteArray &data);
+    // A buffer under a name; status (periodic) waits coalesced with the
+    // newer status of its name, anything else is kept until it is taken.
+    virtual void sendData(const QString &name, const QString &vesselId, const QByteArray &data,
+                          remote::EdgeClass cls = remote::EdgeClass::Event);
 
     void transferAllGrids2(int age);
     void sendFolderFiles(const QString &folder, const QString &filter);
     void sendFile(const QString &path);
-    QMap<QString, QByteArray> getAllFileData(const QString &folder, const QString &filter, bool quarantine,
-                                             bool terrainOnly, int ageMinutes);
+    // Path to size: the files are read from disk when they are sent.
+    QMap<QString, qint64> getAllFileData(const QString &folder, const QString &filter, bool quarantine,
+                                         bool terrainOnly, int ageMinutes);
 
     // A value of the edge connector's settings file (EdgeSettings.h).
     static QVariant readAppSetting(const QString &group, const QString &key, const QString &path = QString());
@@ -57,8 +62,14 @@ public:
     const remote::CRemoteSettings &settings() const { return m_settings; }
     CEdgeConnector *edgeConnector() const { return m_edge.get(); }
     CFileCollection &collection() { return m_collection; }
-    // How long a new file in a watched folder must stay unchanged.
+    // How often a new file in a watched folder is looked at, and how long it
+    // must stay unchanged (a profile or track; an archive).
     void setSettleMs(int ms);
+    void setQuietMs(int fileMs, int archiveMs);
+    // How often gui.ini is looked at for the kill switch.
+    void setKillSwitchPollMs(int ms);
+    // Reads the kill switch of gui.ini now and applies it.
+    void applyKillSwitch();
     void setBatchIntervalMs(int ms) { m_batchIntervalMs = ms; }
     // Collection kind 4 (the type-4 folder) on the terrain timer.
     void enableCollection(int kind, bool on);
@@ -74,9 +85,10 @@ signals:
     void relayedEdgeConnectorStatus(const QString &strStatus, int level);
 
 private:
-    bool send(const QString &path, const QByteArray &bytes, int numFiles);
-    void uploadDone(const QString &name, bool delivered);
-    void startBatch(QMap<QString, QByteArray> files);
+    // A file by its path; true when it is kept or there is nothing to send.
+    bool sendPath(const QString &path, bool onlyIfChanged, int batchIndex = 0, int batchCount = 0);
+    void startBatch(QMap<QString, qint64> files);
+    void pollKillSwitch();
 
     std::shared_ptr<CEdgeConnector> m_edge;
     remote::CRemoteSettings m_settings;
@@ -89,8 +101,11 @@ private:
     CFileCollection m_collection;
     QTimer *m_terrainTimer;
     QTimer *m_batchTimer;
-    QMap<QString, QByteArray> m_sendQueue;
+    QTimer *m_killSwitchTimer;
+    qint64 m_guiIniModifiedMs = -1;
+    QMap<QString, qint64> m_sendQueue;
     int m_batchSize = 0;
+    int m_batchIndex = 0; // the collector numbers its own batches
     int m_batchIntervalMs = 500;
-    QSet<QString> m_collectedInFlight; // timer collections awaiting their answer
+    bool m_batchHeld = false; // told once while a batch file waits
 };

@@ -2,11 +2,14 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,12 +17,19 @@ constexpr int DefaultSettleMs = 1000;
 
 bool isSentArchive(const QString &path) { return path.contains(QLatin1String("_sent.7z")); }
 
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 } // namespace
 
-CWatchedFolders::CWatchedFolders(Sender sender, Ready ready, QObject *parent)
+CWatchedFolders::CWatchedFolders(Sender sender, QObject *parent)
     : QObject(parent)
     , m_sender(std::move(sender))
-    , m_ready(std::move(ready))
     , m_settleTimer(new QTimer(this))
 {
     m_settleTimer->setSingleShot(true);
@@ -30,6 +40,12 @@ CWatchedFolders::CWatchedFolders(Sender sender, Ready ready, QObject *parent)
 CWatchedFolders::~CWatchedFolders() = default;
 
 void CWatchedFolders::setSettleMs(int ms) { m_settleTimer->setInterval(ms); }
+
+void CWatchedFolders::setQuietMs(int fileMs, int archiveMs)
+{
+    m_quietMs = std::max(0, fileMs);
+    m_archiveQuietMs = std::max(0, archiveMs);
+}
 
 QString CWatchedFolders::filterFor(const QString &folder)
 {
@@ -81,40 +97,25 @@ void CWatchedFolders::pathChanged(const QString &folder)
         const auto before = previous.constFind(path);
         if (before != previous.constEnd() && *before == entry.size())
             continue;
-        if (!entry.isFile() || isSentArchive(path) || deliveredAsIs(path))
+        if (!entry.isFile() || isSentArchive(path))
             continue;
-        qDebug().noquote() << QStringLiteral("New file: %1").arg(path);
-        m_settling.insert(path, tagSeen{entry.size(), entry.lastModified().toMSecsSinceEpoch()});
+        if (!m_settling.contains(path))
+            qDebug().noquote() << QStringLiteral("New file: %1").arg(path);
+        m_settling.insert(path, tagSeen{entry.size(), entry.lastModified().toMSecsSinceEpoch(), monotonicMs()});
     }
     previous = listing;
     armTimer();
 }
 
-CWatchedFolders::tagSeen CWatchedFolders::seen(const QFileInfo &info)
-{
-    return tagSeen{info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
-
-// A listing of its own starts empty (a folder watched again, or under another
-// spelling), so it sees every file as new: a file the service already took,
-// unchanged since, is not sent a second time.
-bool CWatchedFolders::deliveredAsIs(const QString &path) const
-{
-    const auto delivered = m_delivered.constFind(path);
-    if (delivered == m_delivered.constEnd())
-        return false;
-    const tagSeen now = seen(QFileInfo(path));
-    return now.size == delivered->size && now.modifiedMs == delivered->modifiedMs;
-}
-
 void CWatchedFolders::armTimer()
 {
-    if ((!m_settling.isEmpty() || !m_retry.isEmpty()) && !m_settleTimer->isActive())
+    if (!m_settling.isEmpty() && !m_settleTimer->isActive())
         m_settleTimer->start();
 }
 
 void CWatchedFolders::settle()
 {
+    const qint64 now = monotonicMs();
     const QHash<QString, tagSeen> settling = m_settling;
     for (auto it = settling.constBegin(); it != settling.constEnd(); ++it) {
         const QFileInfo info(it.key());
@@ -122,69 +123,17 @@ void CWatchedFolders::settle()
             m_settling.remove(it.key()); // gone before it was sent
             continue;
         }
-        const tagSeen now{info.size(), info.lastModified().toMSecsSinceEpoch()};
-        if (now.size != it->size || now.modifiedMs != it->modifiedMs) {
-            m_settling.insert(it.key(), now); // still being written
+        const qint64 size = info.size();
+        const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+        if (size != it->size || modified != it->modifiedMs) {
+            m_settling.insert(it.key(), tagSeen{size, modified, now}); // still being written
             continue;
         }
-        if (offer(it.key()))
+        const int quiet = info.suffix() == QLatin1String("7z") ? m_archiveQuietMs : m_quietMs;
+        if (now - it->sinceMs < quiet)
+            continue;
+        if (m_sender(it.key()))
             m_settling.remove(it.key());
     }
-    const QSet<QString> retry = m_retry;
-    for (const QString &path : retry) {
-        if (!QFileInfo(path).isFile())
-            m_retry.remove(path);
-        else if (offer(path))
-            m_retry.remove(path);
-    }
     armTimer();
-}
-
-// True when the file is handed over or there is nothing left to send; false
-// keeps it for the next settle period.
-bool CWatchedFolders::offer(const QString &path)
-{
-    if (m_awaiting.contains(path) || deliveredAsIs(path))
-        return true;
-    if (m_ready && !m_ready())
-        return false;
-    const tagSeen sending = seen(QFileInfo(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "CSkyvaneConnector::pathChanged(): cannot read " + path + " (" + file.errorString() + ")";
-        return !file.exists();
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != QFileInfo(path).size())
-        return false; // changed while it was read
-    if (!m_sender(path, bytes))
-        return false;
-    m_awaiting.insert(path, sending);
-    return true;
-}
-
-void CWatchedFolders::uploadDone(const QString &path, bool delivered)
-{
-    const auto awaiting = m_awaiting.constFind(path);
-    if (awaiting == m_awaiting.constEnd())
-        return;
-    const tagSeen sent = *awaiting;
-    m_awaiting.erase(awaiting);
-    if (!delivered) {
-        m_retry.insert(path);
-        armTimer();
-        return;
-    }
-    m_delivered.insert(path, sent);
-    renameSent(path);
-}
-
-void CWatchedFolders::renameSent(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.suffix() != QLatin1String("7z"))
-        return;
-    const QString target = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_sent.7z");
-    if (!QFile::rename(path, target))
-        qWarning().noquote() << "CSkyvaneConnector: could not rename " + path + " to " + target;
 }

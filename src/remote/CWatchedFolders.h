@@ -12,30 +12,32 @@ class QFileInfo;
 class QFileSystemWatcher;
 class QTimer;
 
-// The folders whose new files leave the vessel at once: sound-velocity
-// profiles, ship's tracks and XYZ archives. A folder's change is answered by
-// listing it; an entry whose path and size were not in the last listing is
-// new. A new file is sent once its size and time have stayed the same for one
-// settle period (the folder's watcher says nothing while a file grows), and
-// an XYZ archive is renamed to "<name>_sent.7z" only once the service has
-// taken it. A file the service did not take is offered again.
+// The folders whose new files leave the vessel: sound-velocity profiles,
+// ship's tracks and XYZ archives. A folder's change is answered by listing it;
+// an entry whose path and size were not in the last listing is new. A new file
+// is handed over once it has been quiet for a while: its size and time the
+// same at two looks, and unchanged for the quiet time (longer for an archive,
+// which is written in bursts). The uploader keeps what it was handed until the
+// service takes it, and knows what it has sent already.
 class CWatchedFolders : public QObject
 {
     Q_OBJECT
 
 public:
-    // Hands one file to the uploader under its path; false when refused.
-    using Sender = std::function<bool(const QString &path, const QByteArray &bytes)>;
-    // False while the uploader refuses everything: nothing is read then.
-    using Ready = std::function<bool()>;
+    // Hands one file to the uploader by its path; false when it was not
+    // taken and must be handed again later.
+    using Sender = std::function<bool(const QString &path)>;
 
-    CWatchedFolders(Sender sender, Ready ready, QObject *parent = nullptr);
+    CWatchedFolders(Sender sender, QObject *parent = nullptr);
     ~CWatchedFolders() override;
 
     void watch(const QString &folder);
     void unwatch(const QString &folder);
     QStringList folders() const;
+    // How often a settling file is looked at.
     void setSettleMs(int ms);
+    // How long a file must stay unchanged: a profile or track, an archive.
+    void setQuietMs(int fileMs, int archiveMs);
 
     // The name filter of a folder: "*.7z" when its path holds "XYZ" (any
     // case), "*.shipstrack" when it ends with "tracks", else "*.asvp".
@@ -43,32 +45,25 @@ public:
 
 public slots:
     void pathChanged(const QString &folder);
-    // The answer to an upload that this object started.
-    void uploadDone(const QString &path, bool delivered);
 
 private:
     struct tagSeen
     {
         qint64 size = -1;
         qint64 modifiedMs = 0;
+        qint64 sinceMs = 0; // when it was first seen so, on the monotonic clock
     };
 
-    static tagSeen seen(const QFileInfo &info);
-    bool deliveredAsIs(const QString &path) const;
     void settle();
-    bool offer(const QString &path);
-    void renameSent(const QString &path);
     void armTimer();
 
     Sender m_sender;
-    Ready m_ready;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_settleTimer;
+    int m_quietMs = 5000;
+    int m_archiveQuietMs = 30000;
     // Per folder: path to size of its last listing.
     QHash<QString, QHash<QString, qint64>> m_listings;
     QHash<QString, tagSeen> m_settling;
-    QHash<QString, tagSeen> m_awaiting;  // handed over as seen then, answer pending
-    QHash<QString, tagSeen> m_delivered; // taken by the service as seen then
-    QSet<QString> m_retry;    // not delivered, offered again
     QSet<QString> m_unwatchable; // reported once until it can be watched
 };

@@ -30,7 +30,28 @@ std::optional<QByteArray> strictBase64(const QString &text)
 
 } // namespace
 
-QByteArray makeHyxData(const QString &messageName, const QString &vesselId, const QByteArray &data)
+qint64 base64Length(qint64 bytes) { return (bytes + 2) / 3 * 4; }
+
+QByteArray hyxDataHead(qint64 payloadBytes)
+{
+    // A map of five pairs, the key "Data", then the head of a text of the
+    // payload's Base64 length, as the shortest CBOR form writes it.
+    QByteArray head("\xa5\x64" "Data", 6);
+    const quint64 length = quint64(base64Length(payloadBytes));
+    int extra = 0;
+    if (length < 24) {
+        head += char(0x60 | length);
+    } else {
+        const quint8 marker = length <= 0xff ? 0x78 : length <= 0xffff ? 0x79 : length <= 0xffffffffull ? 0x7a : 0x7b;
+        extra = marker == 0x78 ? 1 : marker == 0x79 ? 2 : marker == 0x7a ? 4 : 8;
+        head += char(marker);
+    }
+    for (int byte = extra - 1; byte >= 0; --byte)
+        head += char((length >> (8 * byte)) & 0xff);
+    return head;
+}
+
+QByteArray hyxDataTail(const QString &messageName, const QString &vesselId)
 {
     QString messageType = messageName;
     QString sourcePath;
@@ -38,24 +59,41 @@ QByteArray makeHyxData(const QString &messageName, const QString &vesselId, cons
         messageType = fileNamePart(messageName);
         sourcePath = messageName.left(messageName.size() - messageType.size() - 1);
     }
-    // QCborMap keeps its keys in insertion order: inserted sorted.
+    // QCborMap keeps its keys in insertion order: inserted sorted, after "Data".
     QCborMap map;
-    map.insert(QStringLiteral("Data"), QString::fromLatin1(data.toBase64()));
     map.insert(QStringLiteral("MessageType"), messageType);
     map.insert(QStringLiteral("MetaData"), QString());
     map.insert(QStringLiteral("SourcePath"), sourcePath);
     map.insert(QStringLiteral("VesselID"), vesselId);
-    return map.toCborValue().toCbor();
+    return map.toCborValue().toCbor().mid(1); // the pairs without their map's head
 }
 
-QByteArray edgeRequestBody(const QByteArray &hyxData, const QString &topic)
+QByteArray makeHyxData(const QString &messageName, const QString &vesselId, const QByteArray &data)
 {
+    return hyxDataHead(data.size()) + data.toBase64() + hyxDataTail(messageName, vesselId);
+}
+
+tagBodyFrame edgeBodyFrame(const QString &topic, const QString &key)
+{
+    // The text of "data" is Base64, which JSON writes as it is: the frame is
+    // the document with a marker in its place, cut at the marker.
+    static const QString Marker = QStringLiteral("DATA0MARKER");
     QJsonObject properties;
+    if (!key.isEmpty())
+        properties.insert(QStringLiteral("IdempotencyKey"), key);
     properties.insert(QStringLiteral("Topic"), topic);
     QJsonObject root;
-    root.insert(QStringLiteral("data"), QString::fromLatin1(hyxData.toBase64()));
+    root.insert(QStringLiteral("data"), Marker);
     root.insert(QStringLiteral("properties"), properties);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const QByteArray document = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const int at = document.indexOf(Marker.toLatin1());
+    return tagBodyFrame{document.left(at), document.mid(at + Marker.size())};
+}
+
+QByteArray edgeRequestBody(const QByteArray &hyxData, const QString &topic, const QString &key)
+{
+    const tagBodyFrame frame = edgeBodyFrame(topic, key);
+    return frame.prefix + hyxData.toBase64() + frame.suffix;
 }
 
 std::optional<tagEdgeUpload> decodeEdgeRequestBody(const QByteArray &body)
@@ -85,6 +123,7 @@ std::optional<tagEdgeUpload> decodeEdgeRequestBody(const QByteArray &body)
         return std::nullopt;
     tagEdgeUpload upload;
     upload.topic = topic.toString();
+    upload.key = root.value(QStringLiteral("properties")).toObject().value(QStringLiteral("IdempotencyKey")).toString();
     upload.messageType = map.value(QLatin1String("MessageType")).toString();
     upload.vesselId = map.value(QLatin1String("VesselID")).toString();
     upload.sourcePath = map.value(QLatin1String("SourcePath")).toString();

@@ -5,6 +5,8 @@
 
 #include <QTcpServer>
 
+#include <set>
+
 namespace {
 
 using EdgeConnector = RemoteFixture;
@@ -33,23 +35,33 @@ TEST_F(EdgeConnector, AnUploadArrivesWithItsTopicVesselAndPayload)
 TEST_F(EdgeConnector, BatchesAreNumberedAndTerrainFilesCarryTheSequence)
 {
     auto connector = edge();
-    for (const char *name : {"g1.dat", "g2.dat", "g3.dat"})
-        EXPECT_TRUE(connector->sendDataToSkyvane(name, 3, "", "x"));
+    // A single upload between the files of a batch leaves its numbering alone.
+    EXPECT_TRUE(connector->sendDataToSkyvane("g1.dat", 3, "", "x"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "x"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("g2.dat", 3, "", "x"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgePUStatus_S.dat", 0, "", "x"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("g3.dat", 3, "", "x"));
     EXPECT_TRUE(connector->sendDataToSkyvane("n1.dat", 2, "", "x"));
     CEdgeConnector::setTerrainSequence(511);
     EXPECT_TRUE(connector->sendDataToSkyvane("a.tiff", 0, "", "x"));
     EXPECT_TRUE(connector->sendDataToSkyvane("C:\\grid\\b.tiff", 0, "", "x"));
     EXPECT_EQ(CEdgeConnector::terrainSequence(), 1);
-    ASSERT_TRUE(waitForArrivals(6));
+    ASSERT_TRUE(waitForArrivals(8));
 
     std::map<std::string, std::string> topics; // message type -> topic
-    for (const sim::tagEdgeArrival &arrival : m_service.arrivals())
+    std::set<std::string> keys;
+    for (const sim::tagEdgeArrival &arrival : m_service.arrivals()) {
         topics[arrival.messageType] = arrival.topic;
+        keys.insert(arrival.key);
+    }
     const std::map<std::string, std::string> expected{
         {"g1.dat@1:3", ""}, {"g2.dat@2:3", ""}, {"g3.dat@3:3", ""}, {"n1.dat@1:2", ""},
+        {"edgeMainApp_S.dat", "/HYXBinary/HYX_Status"}, {"edgePUStatus_S.dat", "/HYXBinary/PU_Status"},
         {"a_511.tiff", "/HYXBinary/Terrain/p511"}, {"b_0.tiff", "/HYXBinary/Terrain/p0"},
     };
     EXPECT_EQ(topics, expected);
+    EXPECT_EQ(keys.size(), 8u); // one key each, none empty
+    EXPECT_EQ(keys.count(""), 0u);
 }
 
 TEST_F(EdgeConnector, KillTrafficSkipsUploadsAndReportsThemDone)
@@ -65,25 +77,35 @@ TEST_F(EdgeConnector, KillTrafficSkipsUploadsAndReportsThemDone)
     EXPECT_EQ(m_service.arrivals()[0].payload, "sent");
 }
 
-TEST_F(EdgeConnector, AfterANetworkErrorUploadsAreRefusedUntilReset)
+TEST_F(EdgeConnector, AfterANetworkErrorUploadsWaitAndGoOutInOrderOnceReset)
 {
     auto connector = edge();
     m_service.setFailFirst(1);
     int raised = 0;
     QObject::connect(connector.get(), &CEdgeConnector::edgeErrorRaised, [&] { ++raised; });
-    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "one"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgePUBroadcast_S.dat", 0, "", "one"));
     ASSERT_TRUE(waitForDone(1));
     EXPECT_FALSE(m_done[0].delivered);
     EXPECT_TRUE(connector->hasError());
     EXPECT_EQ(raised, 1);
-    EXPECT_FALSE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "two"));
-    EXPECT_FALSE(connector->sendFileToSkyvane(m_folder.filePath("any"), "", {}));
+    // Kept while the error stands, not sent.
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgePUBroadcast_S.dat", 0, "", "two"));
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgePUBroadcast_S.dat", 0, "", "three"));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(arrived(), 1u);
     connector->resetHasError();
-    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "three"));
-    ASSERT_TRUE(waitForDone(2));
-    EXPECT_TRUE(m_done[1].delivered);
-    ASSERT_EQ(arrived(), 2u);
-    EXPECT_EQ(m_service.arrivals()[1].payload, "three");
+    ASSERT_TRUE(waitForArrivals(4));
+    std::vector<std::string> payloads;
+    std::set<std::string> keys;
+    for (const sim::tagEdgeArrival &arrival : m_service.arrivals()) {
+        payloads.push_back(arrival.payload);
+        keys.insert(arrival.key);
+    }
+    // The refused one again, under its key, then the others in their order.
+    EXPECT_EQ(payloads, (std::vector<std::string>{"one", "one", "two", "three"}));
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(m_service.arrivals()[0].key, m_service.arrivals()[1].key);
+    EXPECT_TRUE(waitFor([&] { return connector->outbox()->items().isEmpty(); }));
 }
 
 TEST_F(EdgeConnector, FiveErrorsGiveLevelThreeAndOneDeliveryLevelTwo)
@@ -96,10 +118,11 @@ TEST_F(EdgeConnector, FiveErrorsGiveLevelThreeAndOneDeliveryLevelTwo)
         lastText = text;
     });
     m_service.setFailFirst(5);
+    EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "x"));
+    // The same upload is tried again at each reset, until it is taken.
     for (std::size_t i = 1; i <= 6; ++i) {
-        connector->resetHasError();
-        EXPECT_TRUE(connector->sendDataToSkyvane("edgeMainApp_S.dat", 0, "", "x"));
         ASSERT_TRUE(waitForDone(i));
+        connector->resetHasError();
     }
     EXPECT_EQ(levels, (QList<int>{2, 2, 2, 2, 3, 2}));
     EXPECT_EQ(connector->errorCount(), 4);
@@ -132,6 +155,7 @@ TEST_F(EdgeConnector, EveryFaultOfTheServiceEndsTheUploadUndelivered)
         {"500", sim::EEdgeAnswer::Error, false},
         {"closed mid-answer", sim::EEdgeAnswer::Close, false},
         {"stalled", sim::EEdgeAnswer::Stall, false},
+        {"redirected", sim::EEdgeAnswer::Redirect, false},
     };
     for (const tagFault &fault : faults) {
         m_done.clear();
@@ -146,6 +170,7 @@ TEST_F(EdgeConnector, EveryFaultOfTheServiceEndsTheUploadUndelivered)
         EXPECT_EQ(m_done[0].name, "x.7z") << fault.legend;
         EXPECT_TRUE(connector->hasError()) << fault.legend;
         EXPECT_EQ(connector->errorCount(), 1) << fault.legend;
+        EXPECT_EQ(connector->outbox()->items().size(), 1) << fault.legend; // kept for the next attempt
     }
 }
 

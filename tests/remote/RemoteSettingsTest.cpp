@@ -170,7 +170,8 @@ TEST_F(RemoteSettings, TheFacadeHandsOutACollectorOnlyForARemoteVesselWithAServi
         if (c.text)
             writeFile(path, c.text);
         CMessageCapture log;
-        CHYXProxy proxy(CHYXProxy::tagSources{path, [&] { return c.remote; }, m_folder.filePath("gui.ini")});
+        CHYXProxy proxy(
+            CHYXProxy::tagSources{path, [&] { return c.remote; }, m_folder.filePath("gui.ini"), m_folder.filePath("outbox.db")});
         const auto collector = proxy.getSkyvaneConnectorInstance();
         EXPECT_EQ(collector != nullptr, c.enabled) << c.legend;
         EXPECT_EQ(proxy.getSkyvaneConnectorInstance(), collector) << c.legend;
@@ -183,7 +184,7 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
 {
     const QString path = m_folder.filePath("appsettings.json");
     writeFile(path, "{\"EdgeConnector\": {\"Host\": \"127.0.0.1\", \"Port\": " + QByteArray::number(m_service.port()) + "}}");
-    CHYXProxy proxy(CHYXProxy::tagSources{path, [] { return true; }, m_folder.filePath("gui.ini")});
+    CHYXProxy proxy(CHYXProxy::tagSources{path, [] { return true; }, m_folder.filePath("gui.ini"), m_folder.filePath("outbox.db")});
     proxy.setRetryDelays(400, 1600);
     const auto collector = proxy.getSkyvaneConnectorInstance();
     ASSERT_TRUE(collector);
@@ -194,11 +195,12 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
     // one error window swallows depends on the machine's speed, how the
     // delays grow must not.
     m_service.setFailFirst(1000000);
-    // Status every 50 ms: most are refused while an error stands.
+    // Status every 50 ms: while an error stands only the newest waits.
     int sent = 0;
     QTimer status;
     QObject::connect(&status, &QTimer::timeout, [&] {
-        collector->sendData("edgeMainApp_S1.dat", "V1", "status " + QByteArray::number(++sent));
+        collector->sendData("edgeMainApp_S1.dat", "V1", "status " + QByteArray::number(++sent),
+                            remote::EdgeClass::Periodic);
     });
     status.start(50);
     QList<int> delays;
@@ -224,7 +226,7 @@ TEST_F(RemoteSettings, TheFacadeAsksAFailingServiceAgainLessOftenAndResumesOnRec
         EXPECT_TRUE(delay == 400 || delay == 800 || delay == 1600) << delay;
     EXPECT_TRUE(waitForArrivals(6)); // and the status flows again
     status.stop();
-    EXPECT_LT(arrived(), std::size_t(sent)); // what was refused is not queued
+    EXPECT_LT(arrived(), std::size_t(sent)); // stale status was not kept
     EXPECT_EQ(levels.mid(0, errorsAtTheMost).count(2), errorsAtTheMost); // errors all
 }
 

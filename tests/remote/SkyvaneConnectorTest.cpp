@@ -23,6 +23,7 @@ protected:
         m_collector = std::make_unique<CSkyvaneConnector>(m_edge, m_folder.filePath("gui.ini"));
         m_collector->setVesselId("V1");
         m_collector->setSettleMs(50);
+        m_collector->setQuietMs(100, 200);
         m_collector->setBatchIntervalMs(20);
     }
 

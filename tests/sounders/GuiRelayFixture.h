@@ -42,7 +42,7 @@ public:
     void setTerrainFolder(const QString &path) override { calls.push_back(QStringLiteral("terrain ") + path); }
     void setTerrainInterval(int) override {}
     void writeDecimationDefaults() override {}
-    void sendData(const QString &, const QString &, const QByteArray &) override {}
+    void sendData(const QString &, const QString &, const QByteArray &, remote::EdgeClass) override {}
 };
 
 class GuiRelayTest : public SounderPartsTest

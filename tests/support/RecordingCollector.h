@@ -17,6 +17,7 @@ public:
         QString name;
         QString vesselId;
         QByteArray data;
+        remote::EdgeClass cls;
     };
     std::vector<Sent> sent;
 
@@ -26,8 +27,9 @@ public:
     void setTerrainFolder(const QString &) override {}
     void setTerrainInterval(int) override {}
     void writeDecimationDefaults() override {}
-    void sendData(const QString &name, const QString &vesselId, const QByteArray &data) override
+    void sendData(const QString &name, const QString &vesselId, const QByteArray &data,
+                  remote::EdgeClass cls = remote::EdgeClass::Event) override
     {
-        sent.push_back({name, vesselId, data});
+        sent.push_back({name, vesselId, data, cls});
     }
 };

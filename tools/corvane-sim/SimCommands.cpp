@@ -505,16 +505,20 @@ Usage:
       Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
       with 1 when port 4001 cannot be bound (another CCU has it).
 
-  corvane-sim edge [--port P] [--answer ok|error|close|stall] [--fail-first N]
+  corvane-sim edge [--port P] [--answer ok|error|close|stall|redirect|slow]
+                   [--fail-first N] [--down-for S] [--slow-ms MS]
       Plays the vessel's edge connector service: an HTTP server on
       127.0.0.1:P (default 8085) that takes the executive's uploads (POST,
       any path), unwraps each (JSON -> Base64 -> CBOR -> Base64) and prints
       one line per upload:
-        edge upload N: topic T MessageType M VesselID V payload S bytes md5 H answer A
+        edge upload N: topic T key K MessageType M VesselID V payload S bytes md5 H answer A
+      K is the upload's idempotency key: a repeat of an upload has the same.
       It answers 200 (400 for a body it cannot unwrap), or with --answer
       error 500, close the answer's head and then the connection closed,
-      stall no answer at all. --fail-first N answers the first N uploads with
-      500 whatever --answer says, so a recovery can be watched. Ends on
+      stall no answer at all, redirect 307 elsewhere, slow 200 after
+      --slow-ms (default 2000). --fail-first N answers the first N uploads
+      with 500 whatever --answer says, so a recovery can be watched;
+      --down-for S refuses connections for S seconds before it listens. Ends on
       SIGINT or SIGTERM.
 
 Installed under the suite's program names:

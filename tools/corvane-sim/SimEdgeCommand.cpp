@@ -36,6 +36,8 @@ int runEdge(const std::vector<std::string> &args)
     std::uint16_t port = DefaultEdgePort;
     EEdgeAnswer answer = EEdgeAnswer::Ok;
     int failFirst = 0;
+    int downForSeconds = 0;
+    int slowMs = 2000;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -46,12 +48,22 @@ int runEdge(const std::vector<std::string> &args)
             port = *value;
         } else if (arg == "--answer" && hasValue) {
             if (!parseEdgeAnswer(args[++i], answer))
-                return usage("--answer takes ok, error, close or stall, not " + args[i]);
+                return usage("--answer takes ok, error, close, stall, redirect or slow, not " + args[i]);
         } else if (arg == "--fail-first" && hasValue) {
             const auto count = parseCount(args[++i]);
             if (!count)
                 return usage("bad count " + args[i]);
             failFirst = *count;
+        } else if (arg == "--down-for" && hasValue) {
+            const auto count = parseCount(args[++i]);
+            if (!count)
+                return usage("bad number of seconds " + args[i]);
+            downForSeconds = *count;
+        } else if (arg == "--slow-ms" && hasValue) {
+            const auto count = parseCount(args[++i]);
+            if (!count)
+                return usage("bad number of milliseconds " + args[i]);
+            slowMs = *count;
         } else {
             return usage("unknown argument " + arg);
         }
@@ -63,6 +75,14 @@ int runEdge(const std::vector<std::string> &args)
     CSimEdgeService service;
     service.setAnswer(answer);
     service.setFailFirst(failFirst);
+    service.setSlowMs(slowMs);
+    // A service that is down: the port refuses until it comes up.
+    if (downForSeconds > 0) {
+        std::fprintf(stderr, "corvane-sim edge: down for %d s\n", downForSeconds);
+        pollfd down{signals.fd(), POLLIN, 0};
+        if (::poll(&down, 1, downForSeconds * 1000) > 0)
+            return kExitOk;
+    }
     service.setOnArrival([](const tagEdgeArrival &arrival) {
         std::printf("%s\n", describeArrival(arrival).c_str());
         std::fflush(stdout);

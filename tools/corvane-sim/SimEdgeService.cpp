@@ -39,7 +39,8 @@ std::string md5Hex(const std::string &bytes)
 
 bool parseEdgeAnswer(const std::string &text, EEdgeAnswer &answer)
 {
-    for (EEdgeAnswer candidate : {EEdgeAnswer::Ok, EEdgeAnswer::Error, EEdgeAnswer::Close, EEdgeAnswer::Stall}) {
+    for (EEdgeAnswer candidate : {EEdgeAnswer::Ok, EEdgeAnswer::Error, EEdgeAnswer::Close, EEdgeAnswer::Stall,
+                                  EEdgeAnswer::Redirect, EEdgeAnswer::Slow}) {
         if (text == edgeAnswerName(candidate)) {
             answer = candidate;
             return true;
@@ -55,6 +56,8 @@ const char *edgeAnswerName(EEdgeAnswer answer)
     case EEdgeAnswer::Error: return "error";
     case EEdgeAnswer::Close: return "close";
     case EEdgeAnswer::Stall: return "stall";
+    case EEdgeAnswer::Redirect: return "redirect";
+    case EEdgeAnswer::Slow: return "slow";
     }
     return "?";
 }
@@ -68,6 +71,8 @@ const char *answerText(const tagEdgeArrival &arrival)
     case EEdgeAnswer::Error: return "500";
     case EEdgeAnswer::Close: return "closed half-way";
     case EEdgeAnswer::Stall: return "none (stalled)";
+    case EEdgeAnswer::Redirect: return "307";
+    case EEdgeAnswer::Slow: return arrival.decoded ? "200 (slow)" : "400 (slow)";
     }
     return "?";
 }
@@ -80,7 +85,7 @@ std::string describeArrival(const tagEdgeArrival &arrival)
     if (!arrival.decoded)
         line += "undecodable body of " + std::to_string(arrival.bodySize) + " bytes";
     else
-        line += "topic " + arrival.topic + " MessageType " + arrival.messageType + " VesselID " + arrival.vesselId
+        line += "topic " + arrival.topic + (arrival.key.empty() ? "" : " key " + arrival.key) + " MessageType " + arrival.messageType + " VesselID " + arrival.vesselId
                 + " payload " + std::to_string(arrival.payload.size()) + " bytes md5 " + md5Hex(arrival.payload);
     return line + " answer " + answerText(arrival);
 }
@@ -91,6 +96,7 @@ struct CSimEdgeService::tagImpl
     tcp::acceptor acceptor{ioc};
     std::thread thread;
     std::function<EEdgeAnswer()> decide;
+    std::function<int()> slowMs;
     mutable std::mutex mutex;
     std::vector<tagEdgeArrival> arrivals;
     std::function<void(const tagEdgeArrival &)> onArrival;
@@ -104,6 +110,7 @@ struct CSimEdgeService::tagImpl
         if (const std::optional<remote::tagEdgeUpload> upload = remote::decodeEdgeRequestBody(QByteArray::fromStdString(body))) {
             arrival.decoded = true;
             arrival.topic = upload->topic.toStdString();
+            arrival.key = upload->key.toStdString();
             arrival.messageType = upload->messageType.toStdString();
             arrival.vesselId = upload->vesselId.toStdString();
             arrival.sourcePath = upload->sourcePath.toStdString();
@@ -153,10 +160,24 @@ public:
         case EEdgeAnswer::Ok:
             answer(arrival.decoded ? http::status::ok : http::status::bad_request, request.keep_alive());
             return;
+        case EEdgeAnswer::Redirect: {
+            Response response(http::status::temporary_redirect, 11);
+            response.set(http::field::location, "/elsewhere");
+            response.keep_alive(request.keep_alive());
+            respond(std::move(response));
+            return;
+        }
+        case EEdgeAnswer::Slow: {
+            auto timer = std::make_shared<asio::steady_timer>(m_socket.get_executor(),
+                                                              std::chrono::milliseconds(m_impl.slowMs()));
+            const http::status status = arrival.decoded ? http::status::ok : http::status::bad_request;
+            timer->async_wait([self = std::static_pointer_cast<CSession>(shared_from_this()), timer, status,
+                               keepAlive = request.keep_alive()](beast::error_code) { self->answer(status, keepAlive); });
+            return;
+        }
         }
     }
 
-private:
     void answer(http::status status, bool keepAlive)
     {
         Response response(status, 11);
@@ -166,6 +187,7 @@ private:
         respond(std::move(response));
     }
 
+private:
     CSimEdgeService::tagImpl &m_impl;
 };
 
@@ -180,6 +202,7 @@ CSimEdgeService::CSimEdgeService()
         }
         return failing > 0 ? EEdgeAnswer::Error : m_answer.load();
     };
+    m_impl->slowMs = [this] { return m_slowMs.load(); };
 }
 
 CSimEdgeService::~CSimEdgeService() { stop(); }

@@ -20,9 +20,11 @@ enum class EEdgeAnswer
     Error, // 500
     Close, // the answer's head, then the connection closed
     Stall, // the request is read and never answered
+    Redirect, // 307 to another path: not taken
+    Slow,  // 200 after a pause
 };
 
-// "ok", "error", "close", "stall".
+// "ok", "error", "close", "stall", "redirect", "slow".
 bool parseEdgeAnswer(const std::string &text, EEdgeAnswer &answer);
 const char *edgeAnswerName(EEdgeAnswer answer);
 
@@ -32,6 +34,7 @@ struct tagEdgeArrival
     std::string target; // the request's path
     bool decoded = false;
     std::string topic;
+    std::string key; // the idempotency key, empty when the body has none
     std::string messageType;
     std::string vesselId;
     std::string sourcePath;
@@ -62,6 +65,9 @@ public:
     void setAnswer(EEdgeAnswer answer) { m_answer = answer; }
     // The next n uploads are answered with 500 whatever the answer is.
     void setFailFirst(int n) { m_failFirst = n; }
+    // How long a slow answer keeps the upload waiting.
+    void setSlowMs(int ms) { m_slowMs = ms; }
+    int slowMs() const { return m_slowMs; }
     // Called on the service's thread for every upload, before it is answered.
     void setOnArrival(std::function<void(const tagEdgeArrival &)> onArrival);
 
@@ -74,6 +80,7 @@ private:
     std::uint16_t m_port = 0;
     std::atomic<EEdgeAnswer> m_answer{EEdgeAnswer::Ok};
     std::atomic<int> m_failFirst{0};
+    std::atomic<int> m_slowMs{2000};
 };
 
 // The sub-command "edge" (see --help).

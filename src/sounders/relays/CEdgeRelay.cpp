@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t PingNumberOffset = 22;
 constexpr std::size_t PartFlagOffset = 29;
+constexpr int MaxBroadcastNames = 256;
 
 // Texts the operator GUI traffic carries that the cloud must not see again:
 // edge status echoes, page answers and the active-sounder notice.
@@ -84,12 +85,23 @@ bool CEdgeRelay::passed(int slot, qint64 intervalMs) const
     return last == m_lastSend.constEnd() || m_clock.nowMs() - *last > intervalMs;
 }
 
-void CEdgeRelay::sendData(const QString &fileName, const QByteArray &data, int slot)
+void CEdgeRelay::sendData(const QString &fileName, const QByteArray &data, int slot, bool periodic)
 {
     if (const std::shared_ptr<CSkyvaneConnector> connector = m_proxy->getSkyvaneConnectorInstance())
-        connector->sendData(fileName, m_vesselId, data);
+        connector->sendData(fileName, m_vesselId, data, periodic ? remote::EdgeClass::Periodic : remote::EdgeClass::Event);
     if (slot >= 0)
         m_lastSend.insert(slot, m_clock.nowMs());
+}
+
+void CEdgeRelay::sendBroadcast(const QString &fileName, const QByteArray &data, int slot)
+{
+    const auto last = m_lastBroadcast.constFind(fileName);
+    const bool changed = last == m_lastBroadcast.constEnd() || *last != data;
+    // Names come from the peers: a flood of new ones must not grow the memory.
+    if (m_lastBroadcast.size() >= MaxBroadcastNames && last == m_lastBroadcast.constEnd())
+        m_lastBroadcast.clear();
+    m_lastBroadcast.insert(fileName, data);
+    sendData(fileName, data, slot, !changed);
 }
 
 void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int edgeType)
@@ -97,11 +109,17 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
     if (m_remoteMode != 2)
         return;
     if (!m_proxy) {
-        qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): No instance for CHYXProxy";
+        if (!m_toldNoConnector)
+            qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): No instance for CHYXProxy";
+        m_toldNoConnector = true;
         return;
     }
     if (!m_proxy->getSkyvaneConnectorInstance()) {
-        qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): No connector instance";
+        // Remote operation is off for the life of the process (the facade
+        // decides once and has said why): one line, not one per datagram.
+        if (!m_toldNoConnector)
+            qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): No connector instance";
+        m_toldNoConnector = true;
         return;
     }
     const QString fileName = remote::fileNameFor(edgeType, name);
@@ -125,14 +143,19 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
         flushWhenDue(m_statusBuffer, fileName, 3);
         return;
     case 4:
-    case 24:
         if (general > 0 && passed(edgeType, general))
             sendData(fileName, data, edgeType);
         return;
+    case 24:
+        if (general > 0 && passed(edgeType, general))
+            sendBroadcast(fileName, data, edgeType);
+        return;
     case 5:
-    case 13:
     case 27:
     case 28:
+        sendData(fileName, data, edgeType, false); // configuration records
+        return;
+    case 13:
         sendData(fileName, data, edgeType);
         return;
     case 7:
@@ -153,12 +176,12 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
         return;
     case 23:
         if (general > 0 && passed(23, static_cast<qint64>(general) * 4))
-            sendData(fileName, data, 23);
+            sendBroadcast(fileName, data, 23);
         return;
     case 25:
     case 26:
         if (general > 0)
-            sendData(fileName, data, edgeType);
+            sendData(fileName, data, edgeType, false); // configuration records
         return;
     default:
         qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): EdgeType not defined";

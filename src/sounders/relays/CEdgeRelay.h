@@ -62,8 +62,11 @@ private:
     // was dropped meanwhile.
     void flushWhenDue(tagEdgeBuffer &buffer, const QString &fileName, int slot);
     bool passed(int slot, qint64 intervalMs) const;
-    // slot < 0: sent without restarting any interval.
-    void sendData(const QString &fileName, const QByteArray &data, int slot);
+    // slot < 0: sent without restarting any interval. Status (periodic)
+    // waits coalesced to the newest of its name while the link is down;
+    // events are kept until they are taken.
+    void sendData(const QString &fileName, const QByteArray &data, int slot, bool periodic = true);
+    void sendBroadcast(const QString &fileName, const QByteArray &data, int slot);
     void relayPingDisplay(const QString &fileName, const QByteArray &data);
 
     int m_remoteMode;
@@ -76,6 +79,10 @@ private:
     QHash<int, qint64> m_lastSend;
     tagEdgeBuffer m_statusBuffer{"3/6/12"};
     tagEdgeBuffer m_webBuffer{"8"};
+    // The last broadcast and PU status relayed per name: a changed one is an
+    // event, a repeat is status.
+    QHash<QString, QByteArray> m_lastBroadcast;
+    bool m_toldNoConnector = false;
     std::uint16_t m_lastFirstPartPing = 0;
     bool m_haveFirstPart = false;
 };
