@@ -191,3 +191,61 @@ TEST_F(EdgeConnector, FilesAreReadFromTheirOffset)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EdgeConnector, WhatWaitedBeforeARestartGoesOutAfterItUnderTheSameKeys)
+{
+    const QString outboxPath = m_folder.filePath("edge-outbox.db");
+    QFile file(m_folder.filePath("x.7z"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("points");
+    file.close();
+    QStringList keys;
+    {
+        // The service is down: nothing is taken.
+        auto down = edge();
+        ASSERT_TRUE(down->openOutbox(outboxPath));
+        down->setHostPort(1);
+        EXPECT_TRUE(down->sendDataToSkyvane("edgePUBroadcast_S.dat", 0, "V1", "event"));
+        CEdgeConnector::tagSend archive;
+        archive.name = archive.path = file.fileName();
+        archive.vesselId = "V1";
+        archive.cls = remote::EdgeClass::File;
+        archive.renameWhenSent = true;
+        EXPECT_EQ(down->queue(archive), CEdgeConnector::EQueued::Queued);
+        ASSERT_TRUE(waitForDone(1));
+        for (const remote::tagOutboxItem &item : down->outbox()->items())
+            keys << item.key;
+    } // the program ends (or is killed) here
+    auto up = edge();
+    ASSERT_TRUE(up->openOutbox(outboxPath));
+    ASSERT_TRUE(waitForArrivals(2));
+    ASSERT_TRUE(waitFor([&] { return up->outbox()->items().isEmpty(); }));
+    QStringList arrivedKeys;
+    for (const sim::tagEdgeArrival &arrival : m_service.arrivals())
+        arrivedKeys << QString::fromStdString(arrival.key);
+    EXPECT_EQ(arrivedKeys, keys);
+    EXPECT_EQ(m_service.arrivals()[1].payload, "points");
+    EXPECT_TRUE(QFile::exists(m_folder.filePath("x_sent.7z")));
+}
+
+TEST_F(EdgeConnector, AFileGoesOutStreamedFromDiskWhole)
+{
+    QByteArray bytes(3 * 1024 * 1024 + 1, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    QFile file(m_folder.filePath("points.7z"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    auto connector = edge();
+    EXPECT_TRUE(connector->sendFileToSkyvane(file.fileName(), "V1", {}));
+    ASSERT_TRUE(waitForDone(1));
+    EXPECT_TRUE(m_done[0].delivered);
+    ASSERT_EQ(arrived(), 1u);
+    EXPECT_TRUE(m_service.arrivals()[0].payload == bytes.toStdString());
+    EXPECT_EQ(m_service.arrivals()[0].messageType, "points.7z");
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace {
 
@@ -305,6 +306,73 @@ TEST_F(SkyvaneConnector, WithoutAnUploaderNothingIsSentAndNothingBreaks)
     settleFor(200);
     EXPECT_TRUE(QFile::exists(folder + "/x.7z"));
     EXPECT_EQ(arrived(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SkyvaneConnector, TheKillSwitchOfGuiIniTakesEffectWhileRunningBothWays)
+{
+    const QString folder = makeFolder("hyxdata/svp_abscoeff");
+    m_collector->setFolder(5, folder);
+    const auto setKillSwitch = [&](int value) {
+        QSettings ini(m_folder.filePath("gui.ini"), QSettings::IniFormat);
+        ini.setValue("DECIMATIONS/KILL_SWITCH", value);
+        ini.sync();
+        m_collector->applyKillSwitch();
+    };
+    setKillSwitch(1);
+    EXPECT_TRUE(m_edge->getKillNetworkTraffic());
+    m_collector->sendData("edgeMainApp_S.dat", "V1", "status while killed", remote::EdgeClass::Periodic);
+    write(folder + "/cast.asvp", "profile");
+    m_collector->pathChanged(folder);
+    settleFor(500);
+    EXPECT_EQ(arrived(), 0u);
+    // Reset by the executive (816 kind 15 writes 0): the waiting file goes,
+    // the status of the killed time does not.
+    setKillSwitch(0);
+    ASSERT_TRUE(waitForArrivals(1));
+    settleFor(300);
+    ASSERT_EQ(arrived(), 1u);
+    EXPECT_EQ(m_service.arrivals()[0].payload, "profile");
+}
+
+TEST_F(SkyvaneConnector, AWriterThatPausesIsNotSentHalfAFile)
+{
+    const QString folder = makeFolder("hyxdata/svp_abscoeff");
+    m_collector->setQuietMs(5000, 5000);
+    m_collector->setFolder(5, folder);
+    write(folder + "/cast.asvp", "first half,");
+    m_collector->pathChanged(folder);
+    settleFor(1500); // the writer thinks, for over a second
+    write(folder + "/cast.asvp", "second half", QIODevice::Append);
+    m_collector->pathChanged(folder);
+    ASSERT_TRUE(waitForArrivals(1));
+    settleFor(300);
+    ASSERT_EQ(arrived(), 1u);
+    EXPECT_EQ(m_service.arrivals()[0].payload, "first half,second half");
+}
+
+TEST_F(SkyvaneConnector, ABatchHeldByTheKillSwitchKeepsItsNumbering)
+{
+    const QString terrain = makeFolder("Survey/Terrain/zMedian/1");
+    m_collector->setTerrainFolder(m_folder.filePath("Survey"));
+    for (const char *name : {"a.tiff", "b.tiff", "c.tiff"})
+        write(terrain + "/" + name, name);
+    m_edge->setKillNetworkTraffic(true);
+    m_collector->transferAllGrids2(60);
+    settleFor(300);
+    EXPECT_EQ(arrived(), 0u);
+    m_edge->setKillNetworkTraffic(false);
+    // Live traffic between the batch's files leaves the numbers alone.
+    m_collector->sendData("edgePUStatus_S.dat", "V1", "status");
+    ASSERT_TRUE(waitForArrivals(4));
+    QStringList messages;
+    for (const sim::tagEdgeArrival &arrival : m_service.arrivals())
+        messages << QString::fromStdString(arrival.messageType);
+    messages.sort();
+    EXPECT_EQ(messages, (QStringList{"a_0.tiff@1:3", "b_1.tiff@2:3", "c_2.tiff@3:3", "edgePUStatus_S.dat"}));
 }
 
 } // namespace
