@@ -6,9 +6,12 @@
 #include "integration/ExecutiveFixture.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QDir>
 #include <QSettings>
 #include <QThread>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -27,13 +30,53 @@ void writeFile(const QString &path, const QByteArray &bytes)
 QList<QByteArray> uploads(const CProgramRun &edge, const QByteArray &part)
 {
     QList<QByteArray> found;
+    static const QRegularExpression key(" key \\S+");
     for (const QByteArray &line : edge.lines())
-        if (line.startsWith("edge upload ") && line.contains(part))
+        if (line.startsWith("edge upload ") && QString::fromUtf8(line).remove(key).toUtf8().contains(part))
             found << line;
     return found;
 }
 
 QByteArray md5(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
+
+// The events and files of the test waiting in the executive's edge outbox
+// (its own status and alerts come and go), read beside it.
+int waitingInOutbox(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM items WHERE topic IN "
+                                   "('/HYXBinary/PU_Full', '/HYXBinary/PU_UpdXML', '/HYXBinary/asvp')", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// One upload line of the simulated service: "... key K MessageType M ... payload ... md5 H answer A".
+struct tagUpload
+{
+    QByteArray topic, key, messageType, md5, answer;
+};
+
+QList<tagUpload> parseUploads(const CProgramRun &edge)
+{
+    static const QRegularExpression line(
+        "^edge upload \\d+: topic (\\S*) key (\\S+) MessageType (\\S+) .* md5 ([0-9a-f]+) answer (.*)$");
+    QList<tagUpload> found;
+    for (const QByteArray &text : edge.lines()) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(text));
+        if (match.hasMatch())
+            found << tagUpload{match.captured(1).toUtf8(), match.captured(2).toUtf8(), match.captured(3).toUtf8(),
+                               match.captured(4).toUtf8(), match.captured(5).toUtf8()};
+    }
+    return found;
+}
 
 TEST_F(Remote, UploadsArriveAtTheEdgeServiceOnceAndResumeAfterItsErrors)
 {
@@ -111,6 +154,83 @@ TEST_F(Remote, UploadsArriveAtTheEdgeServiceOnceAndResumeAfterItsErrors)
     EXPECT_EQ(corvane->finish(), 0);
     failing->terminate();
     EXPECT_EQ(failing->finish(), 0);
+}
+
+TEST_F(Remote, NothingIsLostAcrossAnOutageAndAKillOfTheProgram)
+{
+    const QString company = m_root + "/Orvalen Marine/";
+    writeFile(m_folder.path() + "/config/Orvalen Marine AS/O-HYX MainApp.conf", "[Application]\nVesselRemote=true\n");
+    writeFile(company + "EdgeConnector/appsettings.json",
+              "{\"MQTT\": {\"VesselTopicId\": \"V-TEST\"},\n"
+              " \"EdgeConnector\": {\"Host\": \"127.0.0.1\", \"Port\": " + QByteArray::number(EdgePort)
+                  + ", \"Path\": \"api/upload\"}}\n");
+    const QString profiles = company + "hyxdata/svp_abscoeff";
+    ASSERT_TRUE(QDir().mkpath(profiles));
+    const QString outbox = company + "ohyx/edge-outbox.db";
+
+    // The service is down from the start: the link to shore is gone.
+    auto corvane = startExecutive({}, "corvane-1");
+    ASSERT_TRUE(corvane->waitForErr("Remote operation is on")) << corvane->err().toStdString();
+    QList<QByteArray> offered;
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray full = "<full n=\"" + QByteArray::number(n) + "\"/>";
+        const QByteArray update = "<update n=\"" + QByteArray::number(n) + "\"/>";
+        send("14814", "$ORHYX,814,PU1," + full);
+        send("14814", "$ORHYX,815,PU1," + update);
+        offered << md5(full) << md5(update);
+    }
+    writeFile(profiles + "/cast.asvp", "SVP 1500 m/s");
+    offered << md5("SVP 1500 m/s");
+    // Kept on disk: then the power goes.
+    EXPECT_TRUE(waitUntil([&] { return waitingInOutbox(outbox) == 9; }, CProgramRun::generousMs))
+        << waitingInOutbox(outbox) << corvane->err().toStdString();
+    corvane->kill();
+    corvane->finish();
+
+    // Started again, still without the service; more comes meanwhile.
+    auto again = startExecutive({}, "corvane-2");
+    ASSERT_TRUE(again->waitForErr("items from before; they are sent first")) << again->err().toStdString();
+    const QByteArray later = "<full n=\"5\"/>";
+    send("14814", "$ORHYX,814,PU1," + later);
+    offered << md5(later);
+    EXPECT_TRUE(waitUntil([&] { return waitingInOutbox(outbox) == 10; }, CProgramRun::generousMs));
+
+    // The service comes back, refusing its first two uploads.
+    auto edge = program("corvane-sim", "edge");
+    ASSERT_TRUE(edge->start({"edge", "--port", QString::number(EdgePort), "--fail-first", "2"}));
+    ASSERT_TRUE(edge->waitForErr("listening on")) << edge->err().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return waitingInOutbox(outbox) == 0; }, CProgramRun::generousMs))
+        << edge->out().toStdString() << again->err().toStdString();
+
+    // Every item exactly once by its key, what was taken in its order per topic.
+    QMap<QByteArray, QByteArray> md5ByKey;
+    QMap<QByteArray, QList<QByteArray>> takenByTopic;
+    for (const tagUpload &upload : parseUploads(*edge)) {
+        if (upload.topic != "/HYXBinary/PU_Full" && upload.topic != "/HYXBinary/PU_UpdXML"
+            && upload.topic != "/HYXBinary/asvp")
+            continue; // the executive's own status and configuration
+        if (md5ByKey.contains(upload.key)) {
+            EXPECT_EQ(md5ByKey.value(upload.key), upload.md5) << "one key, two contents";
+        }
+        md5ByKey.insert(upload.key, upload.md5);
+        if (upload.answer == "200")
+            takenByTopic[upload.topic] << upload.md5;
+    }
+    QList<QByteArray> contents = md5ByKey.values();
+    std::sort(contents.begin(), contents.end());
+    QList<QByteArray> expected = offered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(contents, expected) << edge->out().toStdString();
+    const QList<QByteArray> fulls{offered[0], offered[2], offered[4], offered[6], offered[9]};
+    const QList<QByteArray> updates{offered[1], offered[3], offered[5], offered[7]};
+    EXPECT_EQ(takenByTopic.value("/HYXBinary/PU_Full"), fulls) << edge->out().toStdString();
+    EXPECT_EQ(takenByTopic.value("/HYXBinary/PU_UpdXML"), updates) << edge->out().toStdString();
+    EXPECT_EQ(takenByTopic.value("/HYXBinary/asvp").size(), 1);
+
+    again->terminate();
+    EXPECT_EQ(again->finish(), 0);
+    edge->terminate();
+    EXPECT_EQ(edge->finish(), 0);
 }
 
 } // namespace

@@ -182,11 +182,35 @@ TEST_F(EdgeRelay, RefusesWithoutRemoteModeNameOrCollector)
     local.relayToEdge("XJ2040_1187", "conf", 5);
     relay.relayToEdge("", "conf", 5);
     relay.relayToEdge("XJ2040_1187", "file", 14); // named by its file, not by a sounder
+    CMessageCapture log;
     CHYXProxy::instance(0)->setSkyvaneConnector({});
-    relay.relayToEdge("XJ2040_1187", "conf", 5);
+    // Remote operation off: one line says so, not one per datagram.
+    for (int i = 0; i < 3; ++i)
+        relay.relayToEdge("XJ2040_1187", "conf", 5);
     CEdgeRelay noProxy(2, nullptr, clock);
     noProxy.relayToEdge("XJ2040_1187", "conf", 5);
+    noProxy.relayToEdge("XJ2040_1187", "conf", 5);
     EXPECT_TRUE(collector->sent.empty());
+    EXPECT_EQ(log.messages().filter("relayToEdge(): No connector instance").size(), 1);
+    EXPECT_EQ(log.messages().filter("relayToEdge(): No instance for CHYXProxy").size(), 1);
+}
+
+TEST_F(EdgeRelay, DescriptorsAndChangedBroadcastsAreEventsTheRestStatus)
+{
+    relay.relayToEdge("PU1", "conf", 5);
+    relay.relayToEdge("PU1", "full", 25);
+    relay.relayToEdge("PU1", "pos", 7);
+    relay.relayToEdge("PU1", "b1", 24);
+    clock.advance(2001);
+    relay.relayToEdge("PU1", "b1", 24); // the same again: status
+    clock.advance(2001);
+    relay.relayToEdge("PU1", "b2", 24); // changed: an event
+    using remote::EdgeClass;
+    std::vector<EdgeClass> classes;
+    for (const auto &sent : collector->sent)
+        classes.push_back(sent.cls);
+    EXPECT_EQ(classes, (std::vector<EdgeClass>{EdgeClass::Periodic, EdgeClass::Event, EdgeClass::Periodic, EdgeClass::Event,
+                                               EdgeClass::Periodic, EdgeClass::Event}));
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     int finish(int waitMs = generousMs);
     int run(const QStringList &arguments) { return start(arguments) ? finish() : -1; }
     void terminate() { m_process.terminate(); }
+    // SIGKILL: the power cut, as far as the program can tell.
+    void kill() { m_process.kill(); }
     qint64 pid() const { return m_process.processId(); }
 
     QByteArray out() const { return contents(m_outPath); }

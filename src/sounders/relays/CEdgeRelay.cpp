@@ -150,11 +150,11 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
         if (general > 0 && passed(edgeType, general))
             sendBroadcast(fileName, data, edgeType);
         return;
-    case 5:
     case 27:
     case 28:
-        sendData(fileName, data, edgeType, false); // configuration records
+        sendData(fileName, data, edgeType, false); // reports of a unit, each its own
         return;
+    case 5:  // the GUI configuration, told again at every round: the newest counts
     case 13:
         sendData(fileName, data, edgeType);
         return;
@@ -181,7 +181,7 @@ void CEdgeRelay::relayToEdge(const QString &name, const QByteArray &data, int ed
     case 25:
     case 26:
         if (general > 0)
-            sendData(fileName, data, edgeType, false); // configuration records
+            sendData(fileName, data, edgeType, false); // a unit's descriptors
         return;
     default:
         qWarning().noquote() << "CHtmlInterfForParam::relayToEdge(): EdgeType not defined";
