@@ -80,12 +80,22 @@ protected:
     {
         // On a loaded machine one find-and-click can take long enough for a
         // refresh to come between them several times in a row.
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             const QString element = single(selector);
             if (!element.isEmpty() && m_browser->click(element))
                 return true;
             if (!element.isEmpty() && !m_browser->lastError().contains("stale element"))
                 return false;
+        }
+        // Then, as on a machine where every round trip outlasts a refresh,
+        // the control that stands there is found and clicked in one step in
+        // the page.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const std::optional<QJsonValue> clicked = m_browser->execute(
+                "const found = document.querySelectorAll('" + QString(selector).replace("'", "\\'")
+                + "'); if (found.length !== 1) return false; found[0].click(); return true;");
+            if (clicked && clicked->toBool())
+                return true;
         }
         return false;
     }
