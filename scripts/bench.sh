@@ -46,6 +46,7 @@ if [ "${1:-}" != --inside ]; then
   bench_configure
   targets=(corvane corvane_minrelay corvane_relayload)
   bench_has_target corvane_bench_store && targets+=(corvane_bench_store)
+  targets+=(corvane_bench_outbox)
   bench_build "${targets[@]}"
   bench_enter_namespace
 fi
@@ -125,6 +126,12 @@ if [ -x "$build/bin/corvane_bench_store" ]; then
     || { echo "bench: corvane_bench_store failed:" >&2; tail -n 20 "$work/store.err" >&2; }
 fi
 
+outbox_bytes=${CORVANE_BENCH_OUTBOX_BYTES:-2000000000}
+progress "edge outbox (a file of $outbox_bytes bytes)"
+outbox_out=$("$build/bin/corvane_bench_outbox" "$outbox_bytes" "$work" 2>"$work/outbox.err") \
+  || { echo "bench: corvane_bench_outbox failed:" >&2; tail -n 20 "$work/outbox.err" >&2; }
+outbox() { printf '%s\n' "$outbox_out" | awk -v k="$1" '$1 == k { print $2 }'; }
+
 # --- The table -------------------------------------------------------------
 
 relay_row() {
@@ -202,4 +209,16 @@ if [ -n "$store_csv" ]; then
   store_row "Detection32/known" "32 units in one list, known"
 else
   echo "Token store and detection: not measured (corvane_bench_store needs Google Benchmark, libbenchmark-dev)"
+fi
+echo
+echo "Edge outbox (SQLite on disk, every change committed with synchronous FULL):"
+if [ -n "$outbox_out" ]; then
+  printf '  one enqueue of 300 bytes          p50 %s µs, p99 %s µs\n' "$(outbox enqueue_p50_us)" "$(outbox enqueue_p99_us)"
+  printf '  2,000 events after an outage      %s delivered/s (one topic: one on its way at a time)\n' \
+    "$(outbox after_outage_items_per_s)"
+  printf '  a file of %s bytes streamed      %s s, delivered %s; resident memory %s kB before, %s kB at the peak\n' \
+    "$(outbox large_file_bytes)" "$(outbox large_seconds)" "$(outbox large_delivered)" \
+    "$(outbox large_rss_before_kb)" "$(outbox large_rss_peak_kb)"
+else
+  echo "  not measured"
 fi
