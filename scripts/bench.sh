@@ -205,8 +205,8 @@ if [ -n "$store_csv" ]; then
   store_row "TokenLookup500/unchanged" "token lookup, 500, unchanged cache" \
     "   (goal: under 20 µs)"
   store_row "TokenLookup500/changed" "token lookup, 500, changed cache"
-  store_row "Detection32/new" "32 units in one list, new"
-  store_row "Detection32/known" "32 units in one list, known"
+  store_row "Detection32/new" "32 units in one list, new" "   (goal: under 50 ms)"
+  store_row "Detection32/known" "32 units in one list, known" "   (goal: under 10 ms)"
 else
   echo "Token store and detection: not measured (corvane_bench_store needs Google Benchmark, libbenchmark-dev)"
 fi

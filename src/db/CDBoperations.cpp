@@ -190,3 +190,9 @@ int CDBoperations::commitTransaction()
     m_lastResult = m_dbc ? SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT) : SQL_INVALID_HANDLE;
     return checkLastResult(dbstep::Execute, "");
 }
+
+int CDBoperations::rollbackTransaction()
+{
+    m_lastResult = m_dbc ? SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK) : SQL_INVALID_HANDLE;
+    return checkLastResult(dbstep::Execute, "");
+}

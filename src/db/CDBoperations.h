@@ -203,6 +203,7 @@ public:
     int setAutoCommitOn();
     int setAutoCommitOff();
     int commitTransaction();
+    int rollbackTransaction();
 
     // 0 when the last ODBC result is success, success with information or no
     // data; otherwise reports the failure (reportFailure) and returns -1.

@@ -3,6 +3,7 @@
 #include "DbSuiteFolder.h"
 #include "support/StderrCapture.h"
 
+#include "db/CDBbatch.h"
 #include "db/CDBoperations.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,40 @@ TEST_F(DirectHandleTest, TheHandOverCommitsTheOdbcTransactionAndRestoresAutocomm
     ASSERT_EQ(m_ops->commitTransaction(), 0);
     EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM pid_list"), std::vector<std::string>{"0"});
     ASSERT_EQ(m_ops->setAutoCommitOn(), 0);
+}
+
+TEST_F(DirectHandleTest, ABatchCommitsOnceAtItsEndAndAroundAHandOver)
+{
+    const auto pids = [&] { return columnOnFile(dbFile(), "SELECT pid FROM pid_list ORDER BY pid"); };
+    bool autoCommit = false;
+    {
+        CDBbatch batch(*m_ops);
+        ASSERT_EQ(m_ops->clearPidList(), 0);
+        // Not on the file yet: another connection still sees the rows.
+        EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM pid_list"), std::vector<std::string>{"2"});
+
+        // A registration on the direct handle meanwhile neither waits for the
+        // batch nor loses it: what came before is committed first.
+        ASSERT_EQ(m_ops->runWithDirectHandle([&](sqlite3 *) {
+            int out = 0;
+            return m_ops->execScalar("INSERT INTO pid_list(pid, proc_name) VALUES(50, 'direct.exe')", out);
+        }),
+                  0);
+        EXPECT_EQ(pids(), std::vector<std::string>{"50"});
+
+        // What follows is the rest of the batch, and a batch inside it leaves
+        // the commit to the outer one.
+        {
+            CDBbatch inner(*m_ops);
+            ASSERT_EQ(m_ops->replacePidListEntry(51, "odbc.exe"), 0);
+        }
+        EXPECT_EQ(pids(), std::vector<std::string>{"50"});
+        ASSERT_EQ(m_ops->getAutoCommit(autoCommit), 0);
+        EXPECT_FALSE(autoCommit);
+    }
+    EXPECT_EQ(pids(), (std::vector<std::string>{"50", "51"}));
+    ASSERT_EQ(m_ops->getAutoCommit(autoCommit), 0);
+    EXPECT_TRUE(autoCommit);
 }
 
 TEST_F(DirectHandleTest, AutocommitCallsWithoutAConnectionReportStep505)

@@ -1,6 +1,7 @@
 // Detection of the echo sounders from the processing units' descriptor lists.
 #include "sounders/detection/CSounderDetection.h"
 
+#include "db/CDBbatch.h"
 #include "db/CDBoperations.h"
 #include "db/CGetToken.h"
 #include "logging/CFxLogTrace.h"
@@ -104,6 +105,9 @@ int CSounderDetection::onDetectedSounders(const QByteArray &datagram, bool notEm
         m_rescanPending = false;
     }
 
+    // One commit for the whole list: a sync of the file after every
+    // statement held the GUI thread for a tenth of a second on each list.
+    CDBbatch batch(m_db);
     m_map.loadESStatusMap();
     std::vector<tagSounderProcess> configured;
     if (m_db.listSounderProcesses(configured) != 0) {
@@ -125,6 +129,8 @@ int CSounderDetection::onDetectedSounders(const QByteArray &datagram, bool notEm
 
     reportGone(old);
     chooseCurrentSounder(old);
+    // Committed before the main window hears of it, which may read the rows.
+    batch.commit();
     sendMainWindowUpdate();
     startGuiReportTimer();
     finishDetection();
