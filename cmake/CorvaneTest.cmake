@@ -24,6 +24,10 @@ option(CORVANE_TEST_WHOLE_PROGRAMS
 # it uses).
 option(CORVANE_TEST_PCH "Share precompiled GoogleTest and Qt headers among the test programs" ON)
 
+# Each test program compiled as a few large sources rather than one per test
+# file: most of a test file's compile time is the headers every file shares.
+option(CORVANE_TEST_UNITY "Compile the sources of each test program together (unity build)" ON)
+
 function(corvane_test_program name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -36,6 +40,9 @@ function(corvane_test_program name)
   corvane_defaults(${name})
   if(CORVANE_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM corvane_testmain)
+  endif()
+  if(CORVANE_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::string Hostile = "a'); DELETE FROM datagram_dist; --"; // within the 49 characters kept
+const std::string HostileHost = "a'); DELETE FROM datagram_dist; --"; // within the 49 characters kept
 
 tagDatagramDistRow distRow(std::uint32_t confId, std::uint32_t type, std::uint32_t serial, const std::string &datagram,
                            const std::string &ip)
@@ -34,7 +34,7 @@ TEST_F(CatalogueTest, DistributionRowsAreReplacedAndReadBackPerSounder)
                         "'orphan')");
 
     const std::vector<tagDatagramDistRow> rows{distRow(3, 5, 12, "depth", "127.0.0.1"),
-                                               distRow(1, 5, 12, Hostile, "10.0.0.1"),
+                                               distRow(1, 5, 12, HostileHost, "10.0.0.1"),
                                                distRow(2, 5, 12, std::string(60, 'd'), std::string(60, '9'))};
     for (const tagDatagramDistRow &row : rows)
         ASSERT_EQ(db().insertDatagramDist(row), 0);

@@ -15,7 +15,7 @@ namespace {
 
 // A float token, one whose value id is in no value table, one with a long
 // value, and one whose name carries a quote.
-const char *const ExtraTokens =
+const char *const LookupTokens =
     "INSERT INTO float_values(id, value) VALUES (100, 0.1);"
     "INSERT INTO token_value(token, value_id, description_id) VALUES ('DRAFT_OFFSET', 100, 100);"
     "INSERT INTO token_value(token, value_id, description_id) VALUES ('ORPHAN', 555, 555);"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        sqlOnFile(dbFile(), ExtraTokens);
+        sqlOnFile(dbFile(), LookupTokens);
         m_ops = std::make_unique<CDBoperations>("Corvane");
         CStderrCapture quiet;
         ASSERT_EQ(m_ops->connect("OHYXDB", "hyxuser", "quenby5"), 0);

@@ -36,7 +36,7 @@ PeerResult runPeer(const QStringList &arguments)
     return result;
 }
 
-int countOf(const QStringList &messages, const QString &text)
+int countEqual(const QStringList &messages, const QString &text)
 {
     int count = 0;
     for (const QString &message : messages)
@@ -117,8 +117,8 @@ TEST_F(TokenSharingTest, ALookupGivesUpAfterAHundredTries)
 
     CMessageCapture messages;
     EXPECT_EQ(store->getTokValueInt("LOW_DISKSPACE_CHECK_INTERVAL"), 0);
-    EXPECT_EQ(countOf(messages.messages(), "File lock failed. Sleep some"), 100);
-    EXPECT_EQ(countOf(messages.messages(), "File lock failed. Giving up after 100 tries"), 1);
+    EXPECT_EQ(countEqual(messages.messages(), "File lock failed. Sleep some"), 100);
+    EXPECT_EQ(countEqual(messages.messages(), "File lock failed. Giving up after 100 tries"), 1);
     EXPECT_FALSE(messages.contains("File lock secured"));
 
     // A change that cannot take the lock is not saved, and says so.

@@ -23,7 +23,7 @@ const QByteArray StartedUnit =
 // that every second, so that a check follows each change within moments.
 const char *const CheckEveryMs = "1000";
 
-int countLines(const CProgramRun &run, const QByteArray &part)
+int countContaining(const CProgramRun &run, const QByteArray &part)
 {
     int n = 0;
     for (const QByteArray &line : run.lines())
@@ -113,31 +113,31 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     auto corvane = startExecutive({"-debug", "1"});
     // The check at start-up finds the raw drive low.
     const auto alertSeen = [&](const QByteArray &part, int waitMs) {
-        return waitUntil([&] { return countLines(*gui, part) > 0; }, waitMs);
+        return waitUntil([&] { return countContaining(*gui, part) > 0; }, waitMs);
     };
     ASSERT_TRUE(alertSeen("Low disk space for raw data in D:/hyxdata/raw/: 0.", CProgramRun::generousMs))
         << gui->out().toStdString() << corvane->err().toStdString();
-    EXPECT_EQ(countLines(*gui, "(827)"), 0);
-    EXPECT_EQ(countLines(*gui, "(853)"), 0);
+    EXPECT_EQ(countContaining(*gui, "(827)"), 0);
+    EXPECT_EQ(countContaining(*gui, "(853)"), 0);
 
     // A sounder starts and logs (the sonar controller's R12).
     auto ccu = program("corvane-sim", "ccu");
     ASSERT_TRUE(ccu->start({"ccu", "--sounders", units, "--interval", "500", "--pu-status", "300"}));
     ASSERT_TRUE(ccu->waitForErr("holding the CCU role")) << ccu->err().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
+    ASSERT_TRUE(waitUntil([&] { return countContaining(*ccu, "4001 $ORHYX,13,2040_1187;XJ2040_1187:") > 0; },
                           CProgramRun::generousMs))
         << ccu->out().toStdString();
     ASSERT_TRUE(waitForSettledStart(*corvane));
     send("14814", "$PXR12,XJX=2040,PLL= 3,COM=a test line*\\r\\n");
-    ASSERT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,20,2040_1187:") > 0; }, CProgramRun::generousMs))
+    ASSERT_TRUE(waitUntil([&] { return countContaining(*ccu, "4001 $ORHYX,20,2040_1187:") > 0; }, CProgramRun::generousMs))
         << ccu->out().toStdString() << corvane->err().toStdString();
-    const int pingOnly = countLines(*ccu, "4001 $ORHYX,21,2040_1187:");
+    const int pingOnly = countContaining(*ccu, "4001 $ORHYX,21,2040_1187:");
 
     // 400 MB of raw data leave 0.375 GB: the next check stops logging.
     ASSERT_TRUE(fill(raw + "/hyxdata/raw/line0003.raw", 400LL << 20));
     ASSERT_TRUE(alertSeen("Raw data disk full in D:/hyxdata/raw/: 0.4 GB left. Logging stopped.", CProgramRun::generousMs))
         << gui->out().toStdString() << corvane->err().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return countLines(*ccu, "4001 $ORHYX,21,2040_1187:") > pingOnly; },
+    EXPECT_TRUE(waitUntil([&] { return countContaining(*ccu, "4001 $ORHYX,21,2040_1187:") > pingOnly; },
                           CProgramRun::generousMs))
         << ccu->out().toStdString();
     // 826 came first.
@@ -151,7 +151,7 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
     }
     EXPECT_LT(first826, first853);
     // The grid drive has room all along.
-    EXPECT_EQ(countLines(*gui, "(827)") + countLines(*gui, "(854)"), 0) << gui->out().toStdString();
+    EXPECT_EQ(countContaining(*gui, "(827)") + countContaining(*gui, "(854)"), 0) << gui->out().toStdString();
 
     // Room again: the raw data moved off and the drive grown. The next check
     // sees both drives above the limit and raises nothing more.
@@ -166,9 +166,9 @@ TEST_F(Disk, TheRealProgramWarnsStopsLoggingWhenTheRawDriveIsFullAndRecovers)
                          CProgramRun::generousMs);
     };
     ASSERT_TRUE(roomyChecks(3)) << corvane->err().toStdString();
-    const int lowOrFull = countLines(*gui, "(826)") + countLines(*gui, "(853)");
+    const int lowOrFull = countContaining(*gui, "(826)") + countContaining(*gui, "(853)");
     ASSERT_TRUE(roomyChecks(5)) << corvane->err().toStdString();
-    EXPECT_EQ(countLines(*gui, "(826)") + countLines(*gui, "(853)"), lowOrFull) << gui->out().toStdString();
+    EXPECT_EQ(countContaining(*gui, "(826)") + countContaining(*gui, "(853)"), lowOrFull) << gui->out().toStdString();
 
     corvane->terminate();
     EXPECT_EQ(corvane->finish(), 0);
@@ -190,7 +190,7 @@ TEST_F(Disk, WithDiskSwapTheTaskReportsTheDisksAndHandsDecisionsToTheGuiThread)
     auto web = listen({"4817"}, "web");
     auto corvane = startExecutive();
     const auto seen = [](const CProgramRun &run, const QByteArray &part) {
-        return waitUntil([&] { return countLines(run, part) > 0; }, CProgramRun::generousMs);
+        return waitUntil([&] { return countContaining(run, part) > 0; }, CProgramRun::generousMs);
     };
 
     EXPECT_TRUE(seen(*gui, "Raw data logging moved to disk E:\\. (841)")) << gui->out().toStdString();

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr std::uint16_t ReplyPort = 14827;
-constexpr std::uint16_t OwnPort = 14814;
+constexpr std::uint16_t InterfaceOwnPort = 14814;
 
 class HyxWebInterface : public PageInterfaceFixture
 {
@@ -119,7 +119,7 @@ TEST_F(HyxWebInterface, PostSurveySettings)
     expected.remove("comment");
     EXPECT_EQ(now, expected);
     EXPECT_EQ(stored("XJ1810_5/Comment"), "calm sea");
-    EXPECT_TRUE(m_out.sentTo(OwnPort).empty());
+    EXPECT_TRUE(m_out.sentTo(InterfaceOwnPort).empty());
 
     // A removable raw root fails the POST, and the name in it still counts.
     std::tie(head, document) =
@@ -129,7 +129,7 @@ TEST_F(HyxWebInterface, PostSurveySettings)
     EXPECT_EQ(stored("XJ1810_5/CurrentSurvey"), "Bay_2");
     EXPECT_EQ(stored("Common/RawDataRoot"), "C:/hyxdata/raw/");
     EXPECT_EQ(stored("Common/GridDataRoot"), "C:/g/");
-    EXPECT_EQ(m_out.sentTo(OwnPort), std::vector<std::string>{"$ORHYX,5,1810_5:Bay 2\n\r"});
+    EXPECT_EQ(m_out.sentTo(InterfaceOwnPort), std::vector<std::string>{"$ORHYX,5,1810_5:Bay 2\n\r"});
 }
 
 TEST_F(HyxWebInterface, BadRequestsChangeNothing)
@@ -172,7 +172,7 @@ TEST_F(HyxWebInterface, BadRequestsChangeNothing)
         EXPECT_EQ(document["status"].toString(), "500");
         EXPECT_TRUE(document["description"].toString().contains(c.description))
             << document["description"].toString().toStdString();
-        EXPECT_TRUE(m_out.sentTo(OwnPort).empty());
+        EXPECT_TRUE(m_out.sentTo(InterfaceOwnPort).empty());
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), before.toStdString());
@@ -238,13 +238,13 @@ TEST_F(HyxWebInterface, PostBeforeAnySounderIsRefusedAndWritesNothing)
     EXPECT_EQ(document["status"].toString(), "500");
     EXPECT_TRUE(document["description"].toString().startsWith("No current echo sounder")) << document["description"].toString().toStdString();
     EXPECT_EQ(contents().toStdString(), before.toStdString());
-    EXPECT_TRUE(m_out.sentTo(OwnPort).empty());
+    EXPECT_TRUE(m_out.sentTo(InterfaceOwnPort).empty());
     EXPECT_FALSE(QFileInfo::exists(m_drives.path() + "/c/g"));
 
     // Once a sounder is current the same POST applies.
     activateSounder();
     EXPECT_EQ(ask("$ORHYX,0,POST,survey_settings,{\"name\":\"Named\"}").second["status"].toString(), "200");
-    EXPECT_EQ(m_out.sentTo(OwnPort), std::vector<std::string>{"$ORHYX,5,1810_5:Named\n\r"});
+    EXPECT_EQ(m_out.sentTo(InterfaceOwnPort), std::vector<std::string>{"$ORHYX,5,1810_5:Named\n\r"});
 }
 
 // A data root is refused when its cleaned path leaves its drive's folder:

@@ -20,7 +20,7 @@
 
 namespace {
 
-const int generousMs = 30000;
+const int lockWaitMs = 30000;
 
 struct HolderReport
 {
@@ -53,7 +53,7 @@ protected:
     {
         HolderReport report;
         const QString path = m_dir.filePath(reportName);
-        if (!waitUntil([&] { return QFile::exists(path); }, generousMs))
+        if (!waitUntil([&] { return QFile::exists(path); }, lockWaitMs))
             return report;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -157,7 +157,7 @@ TEST_F(RoleLockTest, ChildrenOfAHolderDoNotKeepTheRole)
     EXPECT_FALSE(CRoleLock(ERole::Executive, locks()).alreadyExisted());
 
     EXPECT_TRUE(platform::killProcess(report.childPid));
-    CChildProcess::reapAny(report.childPid, generousMs);
+    CChildProcess::reapAny(report.childPid, lockWaitMs);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

@@ -30,7 +30,6 @@
 
 namespace {
 
-const QString ChildProgram = QStringLiteral("corvane_supervision_child");
 
 struct tagAlert
 {

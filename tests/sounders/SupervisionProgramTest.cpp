@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString ChildProgram = QStringLiteral("corvane_supervision_child");
 
 bool makeFile(const QString &path, bool executable)
 {

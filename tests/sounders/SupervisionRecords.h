@@ -18,6 +18,9 @@
 #include <csignal>
 #include <sys/types.h>
 
+// The stand-in program's name among the test programs.
+inline const QString ChildProgram = QStringLiteral("corvane_supervision_child");
+
 struct tagChildRecord
 {
     qint64 pid = 0;

@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString ChildProgram = QStringLiteral("corvane_supervision_child");
 
 class SupervisionStart : public CatalogueTest
 {
