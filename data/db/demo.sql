@@ -313,7 +313,10 @@ INSERT INTO demo_token(n, token, kind, value, desc3, desc1) VALUES
          'Ny linje'),
     (35, 'MAIN_W_PU_STARTUP', 's', 'Start',
          'Start',
-         'Start');
+         'Start'),
+    (36, 'EDGE_OUTBOX_LIMIT_MB', 'i', 256,
+         'Size in MB above which the edge outbox drops its oldest status, then its oldest events',
+         'Størrelse i MB der kassen til land kaster eldste status, så eldste hendelser');
 
 INSERT INTO integer_values(id, value) SELECT n, value FROM demo_token WHERE kind = 'i';
 INSERT INTO float_values(id, value) SELECT n, value FROM demo_token WHERE kind = 'f';

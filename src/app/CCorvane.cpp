@@ -461,6 +461,11 @@ bool CCorvane::setUpRemoteOperations()
         qCritical().noquote() << "CCorvane::CCorvane(): No instance for CHYXProxy";
         return false;
     }
+    // Set before the outbox opens, so that its first enqueue already keeps to
+    // it; without the token the outbox keeps its default.
+    const int outboxLimitMb = CGetToken::instance().getTokValueInt("EDGE_OUTBOX_LIMIT_MB");
+    if (outboxLimitMb > 0)
+        m_proxy->setOutboxLimitBytes(qint64(outboxLimitMb) * 1024 * 1024);
     if (const std::shared_ptr<CSkyvaneConnector> collector = m_proxy->getSkyvaneConnectorInstance()) {
         collector->setVesselId(vesselTopic);
         collector->setFolder(5, platform::companyDataFolder() + QStringLiteral("hyxdata/svp_abscoeff"));

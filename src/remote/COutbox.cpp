@@ -74,6 +74,39 @@ bool storesBytes(EdgeClass cls) { return cls != EdgeClass::File; }
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// Every table, index and trigger of a database with its text, in one string.
+QString schemaOf(sqlite3 *db)
+{
+    QString text;
+    sqlite3_stmt *read = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master ORDER BY type, name",
+                           -1, &read, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(read);
+        return QString();
+    }
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        for (int column = 0; column < 4; ++column)
+            text += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, column))) + '\n';
+    }
+    sqlite3_finalize(read);
+    return text;
+}
+
+// The schema this program makes, as SQLite keeps it.
+QString expectedSchema()
+{
+    static const QString schema = [] {
+        sqlite3 *db = nullptr;
+        QString text;
+        if (sqlite3_open(":memory:", &db) == SQLITE_OK && sqlite3_exec(db, Schema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            text = schemaOf(db);
+        sqlite3_close(db);
+        return text;
+    }();
+    return schema;
+}
+
 sqlite3 *openFile(const QString &path, QString *error)
 {
     sqlite3 *db = nullptr;
@@ -143,6 +176,12 @@ bool COutbox::prepareSchema(QString *error)
     CStatement check(m_db, "PRAGMA quick_check");
     if (check.step() != SQLITE_ROW || check.text(0) != QLatin1String("ok")) {
         *error = check.ok() ? QStringLiteral("quick_check: ") + check.text(0) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    // A file whose tables read but differ from ours (a changed column, a
+    // trigger) would take no new item: only our own layout is used.
+    if (schemaOf(m_db) != expectedSchema()) {
+        *error = QStringLiteral("its tables are not those of an edge outbox");
         return false;
     }
     CStatement read(m_db, "SELECT value FROM meta WHERE name = 'instance'");

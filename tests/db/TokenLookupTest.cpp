@@ -113,7 +113,7 @@ TEST_F(TokenLookupTest, DescriptionsComeInTheAskedLanguage)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(flag, c.flag);
     }
-    EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM token_value"), std::vector<std::string>{"39"});
+    EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM token_value"), std::vector<std::string>{"40"});
 
     // The language of getDescription is the token it names, else the object's.
     EXPECT_EQ(m_ops->getDescription("MAIN_W_BUTT_PING_OFF", "pelmar_lang"), "Ping OFF");

@@ -292,5 +292,5 @@ TEST_F(TokenTest, HostileNamesStayInTheirOwnEntry)
     EXPECT_EQ(text, "");
     store->descriptionFor("x') OR upper('a') = upper('a", 3, text, flag);
     EXPECT_EQ(flag, -1);
-    EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM token_value"), std::vector<std::string>{"35"});
+    EXPECT_EQ(columnOnFile(dbFile(), "SELECT count(*) FROM token_value"), std::vector<std::string>{"36"});
 }

@@ -234,7 +234,7 @@ TEST_F(EdgeConnector, AFileGoesOutStreamedFromDiskWhole)
 {
     QByteArray bytes(3 * 1024 * 1024 + 1, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 7919) >> 3);
+        bytes[i] = char((unsigned(i) * 7919u) >> 3);
     QFile file(m_folder.filePath("points.7z"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -137,20 +138,43 @@ TEST_F(Outbox, StatusWaitsAsItsNewestAndTheLimitDropsStatusBeforeEvents)
     EXPECT_EQ(outbox->storedBytes(), 8);
 }
 
-TEST_F(Outbox, AnUnreadableFileIsMovedAsideAndANewOneStarted)
+TEST_F(Outbox, AFileThatIsNotOurOutboxIsMovedAsideAndANewOneStarted)
 {
+    // Junk; and files that open and read but would take no new item: a
+    // column renamed (found by fuzzing), a trigger that refuses inserts.
+    const struct
     {
-        QFile junk(path());
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(8192, '\x5a'));
+        const char *name;
+        const char *sql; // run on a good outbox; none: junk
+    } cases[] = {
+        {"junk", nullptr},
+        {"renamed column", "ALTER TABLE items RENAME COLUMN payload TO p"},
+        {"trigger", "CREATE TRIGGER no_items BEFORE INSERT ON items BEGIN SELECT RAISE(ABORT, 'no'); END"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &old : QDir(m_folder.path()).entryList(QDir::Files))
+            QFile::remove(m_folder.filePath(old));
+        if (c.sql) {
+            tagOutboxItem waiting = item(EdgeClass::Event, "edgePUFullXml_S.xml");
+            ASSERT_TRUE(open()->enqueue(waiting, "old"));
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        } else {
+            QFile junk(path());
+            ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(8192, '\x5a'));
+        }
+        auto outbox = open();
+        ASSERT_TRUE(outbox);
+        EXPECT_TRUE(outbox->items().isEmpty());
+        EXPECT_TRUE(m_note.contains("could not be read")) << m_note.toStdString();
+        EXPECT_EQ(QDir(m_folder.path()).entryList({"edge-outbox.db.corrupt-*"}).size(), 1);
+        tagOutboxItem event = item(EdgeClass::Event, "edgePUFullXml_S.xml");
+        EXPECT_TRUE(outbox->enqueue(event, "x"));
     }
-    auto outbox = open();
-    ASSERT_TRUE(outbox);
-    EXPECT_TRUE(outbox->items().isEmpty());
-    EXPECT_TRUE(m_note.contains("could not be read")) << m_note.toStdString();
-    EXPECT_EQ(QDir(m_folder.path()).entryList({"edge-outbox.db.corrupt-*"}).size(), 1);
-    tagOutboxItem event = item(EdgeClass::Event, "edgePUFullXml_S.xml");
-    EXPECT_TRUE(outbox->enqueue(event, "x"));
 }
 
 TEST_F(Outbox, AFileTakenAsItIsNowIsKnownAsDelivered)
