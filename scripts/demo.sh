@@ -225,9 +225,11 @@ export XDG_CONFIG_HOME="$demo/config"
 # The demo vessel is set up for remote operation: the edge connector service
 # (the simulator, port 8085) prints every upload it unwraps as [edge connector]
 # "edge upload N: topic ... MessageType ... VesselID DEMO-VESSEL payload ...".
-# Copies of the status traffic and the alerts arrive from the start; below, a
-# processing unit's broadcast (812) and a sound-velocity profile dropped into
-# the watched folder arrive too.
+# The service is down for the first 15 s, as a vessel's link to shore often
+# is: what Corvane uploads meanwhile (copies of the status traffic and the
+# alerts, a processing unit's broadcast (812), a sound-velocity profile
+# dropped into the watched folder) waits in its outbox, edge-outbox.db, and
+# arrives in order once the service listens, each with its idempotency key.
 mkdir -p "$XDG_CONFIG_HOME/Orvalen Marine AS" "$ProgramData/Orvalen Marine/EdgeConnector" \
   "$ProgramData/Orvalen Marine/hyxdata/svp_abscoeff"
 printf '[Application]\nVesselRemote=true\n' > "$XDG_CONFIG_HOME/Orvalen Marine AS/O-HYX MainApp.conf"
@@ -235,12 +237,13 @@ sed 's/"VESSEL-001"/"DEMO-VESSEL"/' "$root/data/EdgeConnector/appsettings.json" 
   > "$ProgramData/Orvalen Marine/EdgeConnector/appsettings.json"
 (
   trap '' INT
-  exec "$bin/corvane-sim" edge --port 8085 \
+  exec "$bin/corvane-sim" edge --port 8085 --down-for 15 \
     > >(trap '' INT; exec sed -u 's/^/[edge connector] /') 2> >(trap '' INT; exec sed -u 's/^/[edge connector] /' >&2)
 ) &
 remote_demo() {
+  say "demo remote" "the edge connector service is down for 15 s: uploads wait in Corvane's outbox"
   sleep 8
-  say "demo remote" "processing unit PU101 broadcasts (812); the edge connector gets it"
+  say "demo remote" "processing unit PU101 broadcasts (812); it waits in the outbox until the service is back"
   "$bin/corvane-sim" send 14814 '$ORHYX,812,PU101,depth=42.7;heading=181.2'
   sleep 3
   say "demo remote" "a sound-velocity profile is dropped into hyxdata/svp_abscoeff"
