@@ -10,6 +10,7 @@
 #include "app/OperatorBox.h"
 #include "app/QuitSignals.h"
 #include "db/CDBoperations.h"
+#include "diag/CCapture.h"
 #include "db/CDBtemplateConnection.h"
 #include "db/CGetToken.h"
 #include "disk/CDiskManager.h"
@@ -38,6 +39,7 @@
 #include "remote/EdgeSettings.h"
 #include "remote/RemoteSettings.h"
 #include "sounders/control/CSounderControl.h"
+#include "sounders/relays/CWebServerSenderAsync.h"
 #include "sounders/relays/CGuiConfigSettings.h"
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
@@ -74,6 +76,8 @@ constexpr const char *DatabasePassword = "quenby5";
 constexpr std::uint16_t InputPort = 14814;
 constexpr std::uint16_t CcuPort = 4002;
 constexpr std::uint16_t WebServerPort = 4817;
+// The traffic counters' line in the log.
+constexpr int TrafficLogIntervalMs = 60 * 1000;
 constexpr long TraceLogSize = 1000000;
 constexpr int ResourceCheckIntervalMs = 10000;
 constexpr int EdgeSettingsExtraChecks = 60;
@@ -131,9 +135,11 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     setUpLocalEndpointsAndSurveyFiles(); // 6
     readCommandLine(argc, argv);         // 7
     createTraceLog();                    // 8
+    startDiagnostics();
 
     // 9
     m_outputSocket = std::make_unique<CUdpSender>();
+    m_outputSocket->setDiagnostics(m_counters.get(), m_capture.get());
     m_ccuAddress = QHostAddress(QHostAddress::LocalHost);
     m_ccuPort = 4001;
 
@@ -153,7 +159,10 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     connect(m_quitSignals, &CQuitSignals::quitRequested, this, &CCorvane::doQuit);
 
     // 16
-    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127, *m_outputSocket, m_db);
+    m_webSocket = std::make_unique<CAsyncUdpSender>();
+    m_webSender = std::make_unique<CTappedSender>(*m_webSocket, m_counters.get(), m_capture.get());
+    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127, *m_outputSocket, m_db,
+                                              m_webSender.get());
     // 17
     m_webInterface = new CHyxWebInterface(this);
     m_webInterface->setPageInterface(m_pageInterface);
@@ -169,6 +178,7 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     m_hub->setDatabaseAvailable(m_databaseAvailable);
     m_hub->setGuiIniPath(guiIniPath());
     m_hub->setDebugMask(m_options.debugMask);
+    m_hub->setCounters(m_counters.get());
     connect(m_hub, &CDatagramHub::sigDie, this, &CCorvane::sigDie);
     connect(m_hub, &CDatagramHub::socketMessage, &MessageSystem::instance(), &MessageSystem::socketMessage);
     connect(m_hub, &CDatagramHub::activeSounderChanged, m_webInterface, &CHyxWebInterface::refreshActiveSounder);
@@ -339,6 +349,47 @@ void CCorvane::createTraceLog()
     setTraceLog(trace);
 }
 
+// The counters from the start, on the thread that will read the input
+// ports; the capture when asked for. A capture that cannot start is said and
+// the executive runs without it: the survey matters more than its record.
+void CCorvane::startDiagnostics()
+{
+    m_counters = std::make_unique<diag::CTrafficCounters>(std::vector<std::uint16_t>{InputPort, CcuPort});
+    m_lastTraffic = m_counters->snapshot();
+    m_trafficTimer = new QTimer(this);
+    connect(m_trafficTimer, &QTimer::timeout, this, &CCorvane::logTraffic);
+    m_trafficTimer->start(TrafficLogIntervalMs);
+
+    if (m_options.captureFile.isEmpty())
+        return;
+    diag::CCapture::tagSettings settings;
+    settings.path = QDir::cleanPath(m_options.captureFile).toStdString();
+    auto capture = std::make_unique<diag::CCapture>(settings);
+    std::string error;
+    if (!capture->start(error)) {
+        qWarning().noquote() << "No capture: " + QString::fromStdString(error);
+        return;
+    }
+    qDebug().noquote() << "Capturing every datagram in and out to " + QString::fromStdString(settings.path);
+    m_capture = std::move(capture);
+}
+
+// One line a minute, whatever -debug says; the capture's losses beside it.
+void CCorvane::logTraffic()
+{
+    const diag::tagTrafficSnapshot now = m_counters->snapshot();
+    std::string line = diag::intervalLine(now, m_lastTraffic, TrafficLogIntervalMs / 1000);
+    m_lastTraffic = now;
+    if (m_capture) {
+        const diag::CCapture::tagStats stats = m_capture->stats();
+        line += "; capture " + std::to_string(stats.captured) + " written, " + std::to_string(stats.dropped)
+                + " not captured";
+        if (!stats.error.empty())
+            line += " (" + stats.error + ")";
+    }
+    LOG4CPLUS_INFO(m_logger, line);
+}
+
 void CCorvane::clearStaleProcesses()
 {
     std::vector<tagPidEntry> entries;
@@ -362,6 +413,7 @@ CUdpInput *CCorvane::bindInput(std::uint16_t port, const char *waiting, void (CC
     auto *input = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
         processTheDatagram(datagram, sender);
     }, this);
+    input->setDiagnostics(m_counters.get(), m_capture.get());
     if (input->bind(port)) {
         qDebug() << waiting << port;
         connect(input, &CUdpInput::readyRead, this, readSlot);
@@ -720,6 +772,12 @@ CCorvane::~CCorvane()
         m_ccuSocket->close();
     delete m_pageInterface;
     m_pageInterface = nullptr;
+    // The page answers still queued leave, then the capture writes what it
+    // was handed, farewells included: the process ends without destructors.
+    m_webSender.reset();
+    m_webSocket.reset();
+    if (m_capture)
+        m_capture->stop();
     // Last, not first: the page interface still logs while its children end.
     log4cplus::Logger::shutdown();
     endProcess(0);
