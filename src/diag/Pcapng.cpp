@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace diag::pcapng {
 
@@ -229,7 +230,9 @@ std::optional<tagReadPacket> readPacket(const tagBlock &block, const std::vector
     if (p.interfaceId >= linkTypes.size())
         return std::nullopt;
     const std::uint64_t micros = (std::uint64_t(get32(block.body, 4)) << 32) | get32(block.body, 8);
-    p.timeNs = micros * 1000;
+    // Beyond what nanoseconds since the epoch hold (half a million years):
+    // kept at the most they hold rather than wrapped.
+    p.timeNs = std::min(micros, std::numeric_limits<std::uint64_t>::max() / 1000) * 1000;
     const std::uint32_t captured = get32(block.body, 12);
     p.originalLength = get32(block.body, 16);
     if (captured > block.body.size() - 20 || captured > p.originalLength)
