@@ -10,7 +10,16 @@ namespace {
 
 constexpr auto Relaxed = std::memory_order_relaxed;
 
+// Rows of the tables are written by the writer thread alone: a plain load
+// and store, without the locked instruction a read-modify-write costs on
+// every datagram, and still whole values for readers.
 void add(std::atomic<std::uint64_t> &counter, std::uint64_t value)
+{
+    counter.store(counter.load(Relaxed) + value, Relaxed);
+}
+
+// The own row is written from any thread.
+void addShared(std::atomic<std::uint64_t> &counter, std::uint64_t value)
 {
     counter.fetch_add(value, Relaxed);
 }
@@ -202,11 +211,11 @@ void CTrafficCounters::drop(EDrop reason)
 void CTrafficCounters::sent(std::size_t bytes, bool ok)
 {
     if (!m_open || !onWriter()) {
-        add(m_own.sent, 1);
+        addShared(m_own.sent, 1);
         if (ok)
-            add(m_own.bytesOut, bytes);
+            addShared(m_own.bytesOut, bytes);
         else
-            add(m_own.dropped[std::size_t(EDrop::SendFailure)], 1);
+            addShared(m_own.dropped[std::size_t(EDrop::SendFailure)], 1);
         return;
     }
     if (!ok) {

@@ -69,8 +69,9 @@ struct tagTrafficSnapshot
     tagTrafficCounts own;
 };
 
-// One row of live counters. Written by the thread that reads the input ports;
-// read anywhere, at any time: relaxed atomics, each counter exact on its own.
+// One row of live counters. Written by the thread that reads the input ports
+// (the own row by any thread); read anywhere, at any time: relaxed atomics,
+// each counter exact on its own.
 struct tagCounterRow
 {
     std::atomic<std::uint64_t> received{0};
