@@ -359,6 +359,8 @@ void CCorvane::startDiagnostics()
     m_trafficTimer = new QTimer(this);
     connect(m_trafficTimer, &QTimer::timeout, this, &CCorvane::logTraffic);
     m_trafficTimer->start(TrafficLogIntervalMs);
+    if (auto *window = qobject_cast<CDebugWindow *>(centralWidget()))
+        window->setTrafficSource([this] { return m_counters->snapshot(); });
 
     if (m_options.captureFile.isEmpty())
         return;
