@@ -78,6 +78,9 @@ constexpr std::uint16_t CcuPort = 4002;
 constexpr std::uint16_t WebServerPort = 4817;
 // The traffic counters' line in the log.
 constexpr int TrafficLogIntervalMs = 60 * 1000;
+// The token that switches the capture on from the suite (a file name; empty
+// or missing: off), read at start when "-capture" is not given.
+const char *const CaptureToken = "DIAG_CAPTURE_FILE";
 constexpr long TraceLogSize = 1000000;
 constexpr int ResourceCheckIntervalMs = 10000;
 constexpr int EdgeSettingsExtraChecks = 60;
@@ -362,10 +365,23 @@ void CCorvane::startDiagnostics()
     if (auto *window = qobject_cast<CDebugWindow *>(centralWidget()))
         window->setTrafficSource([this] { return m_counters->snapshot(); });
 
-    if (m_options.captureFile.isEmpty())
+    QString file = m_options.captureFile;
+    if (file.isEmpty()) {
+        // The suite writes its paths with drive letters ("C:/temp/x.pcapng").
+        const QString token = QString::fromStdString(CGetToken::instance().getTokValueStr(CaptureToken)).trimmed();
+        if (!token.isEmpty()) {
+            file = CDriveMap::fromEnvironment().map(token);
+            if (file.isEmpty()) {
+                qWarning().noquote() << QStringLiteral("No capture: %1 \"%2\" is on no mapped drive")
+                                            .arg(QLatin1String(CaptureToken), token);
+                return;
+            }
+        }
+    }
+    if (file.isEmpty())
         return;
     diag::CCapture::tagSettings settings;
-    settings.path = QDir::cleanPath(m_options.captureFile).toStdString();
+    settings.path = QDir::cleanPath(file).toStdString();
     auto capture = std::make_unique<diag::CCapture>(settings);
     std::string error;
     if (!capture->start(error)) {

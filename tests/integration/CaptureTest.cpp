@@ -2,6 +2,7 @@
 // tshark reads the file back, with the ports each datagram went between.
 #include "integration/ExecutiveFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -129,4 +130,30 @@ TEST_F(Capture, AFileThatCannotBeMadeIsSaidAndTheExecutiveRunsOn)
     EXPECT_TRUE(waitForLine(*listener, "4001 $ORHYX,71,still relayed,"));
     corvane->terminate();
     EXPECT_EQ(corvane->finish(), 0);
+}
+
+// The suite switches the capture on with a token, read at start when the
+// command line asks for none.
+TEST_F(Capture, TheSuitesTokenSwitchesTheCaptureOn)
+{
+    const QString file = m_folder.path() + "/from-token.pcapng";
+    sqliteColumn(databaseFile(), "INSERT INTO varchar_values(id, value) VALUES (9901, '" + file + "')");
+    sqliteColumn(databaseFile(),
+                 "INSERT INTO token_value(token, value_id, description_id) VALUES ('DIAG_CAPTURE_FILE', 9901, 0)");
+    ASSERT_EQ(sqliteColumn(databaseFile(), "SELECT value_id FROM token_value WHERE token = 'DIAG_CAPTURE_FILE'"),
+              QStringList{"9901"});
+
+    auto listener = listen({"4001"});
+    auto corvane = startExecutive();
+    EXPECT_TRUE(corvane->err().contains("Capturing every datagram in and out to " + file.toLocal8Bit()))
+        << corvane->err().toStdString();
+    send("14814", "$ORHYX,71,from the token,\\n\\r");
+    ASSERT_TRUE(waitForLine(*listener, "4001 $ORHYX,71,from the token,"));
+    corvane->terminate();
+    ASSERT_EQ(corvane->finish(), 0);
+
+    // The payloads are in the file as they were sent: in, and relayed out.
+    QFile capture(file);
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(capture.readAll().count("$ORHYX,71,from the token,\n\r"), 2);
 }
