@@ -63,7 +63,7 @@ CCapture::CCapture(tagSettings settings) : m_settings(std::move(settings))
 {
     m_capacity = powerOfTwoAtLeast(m_settings.ringBytes);
     m_ring = std::make_unique<char[]>(m_capacity); // zeroed: every state word reads "not ready"
-    m_block.reserve(pcapng::packetBlockSize(true, 65535));
+    m_batch.reserve(BatchBytes + pcapng::packetBlockSize(true, 65535));
 }
 
 CCapture::~CCapture()
@@ -153,16 +153,20 @@ bool CCapture::drainOnce()
             packet.sourcePort = header.sourcePort;
             packet.destinationPort = header.destinationPort;
             packet.payload = std::string_view(m_ring.get() + offset + sizeof header, header.payloadLength);
-            m_block.clear();
-            pcapng::appendPacket(m_block, packet);
-            writeBlock(m_block);
+            pcapng::appendPacket(m_batch, packet);
+            ++m_batchBlocks;
         }
         // A later record's state word may land anywhere in this room.
         std::memset(m_ring.get() + offset, 0, size);
         tail += size;
         m_tail.store(tail, std::memory_order_release);
         any = true;
+        // Rotation goes by the block that crossed the limit, so a file is
+        // never more than one block over it.
+        if (m_batch.size() >= BatchBytes || m_fileBytes + m_batch.size() >= m_settings.rotateBytes)
+            writeBatch();
     }
+    writeBatch();
     return any;
 }
 
@@ -191,28 +195,35 @@ void CCapture::stop()
     m_fd = -1;
 }
 
-void CCapture::writeBlock(const std::string &block)
+void CCapture::writeBatch()
 {
+    if (m_batch.empty())
+        return;
+    const std::uint64_t blocks = m_batchBlocks;
+    m_batchBlocks = 0;
     if (m_fd < 0) {
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        m_batch.clear();
+        m_dropped.fetch_add(blocks, std::memory_order_relaxed);
         return;
     }
     ssize_t written;
     do
-        written = ::write(m_fd, block.data(), block.size());
+        written = ::write(m_fd, m_batch.data(), m_batch.size());
     while (written < 0 && errno == EINTR);
-    if (written != ssize_t(block.size())) {
+    if (written != ssize_t(m_batch.size())) {
         noteError(written < 0 ? errnoText("Cannot write " + m_settings.path)
                               : "Cannot write " + m_settings.path + ": the disk is full");
-        // A block cut by a full disk would end the file for every reader:
-        // take it back, so the file stays whole up to the last good block.
+        // Blocks cut by a full disk would end the file for every reader:
+        // take them back, so the file stays whole up to the last good write.
         if (written > 0 && ::ftruncate(m_fd, off_t(m_fileBytes)) == 0)
             ::lseek(m_fd, off_t(m_fileBytes), SEEK_SET);
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        m_batch.clear();
+        m_dropped.fetch_add(blocks, std::memory_order_relaxed);
         return;
     }
-    m_fileBytes += block.size();
-    m_captured.fetch_add(1, std::memory_order_relaxed);
+    m_fileBytes += m_batch.size();
+    m_batch.clear();
+    m_captured.fetch_add(blocks, std::memory_order_relaxed);
     if (m_fileBytes >= m_settings.rotateBytes) {
         std::string error;
         if (rotate(error))

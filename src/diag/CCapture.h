@@ -19,8 +19,12 @@ namespace diag {
 // record and none takes a lock. When the ring is full the datagram is not
 // captured and counted as dropped; nothing ever waits for room.
 //
-// The writer thread writes each block with one write(2) on an unbuffered
-// descriptor: a crash of the program loses at most the block being written.
+// The writer thread takes what the ring holds and writes it on an unbuffered
+// descriptor, one write(2) for up to BatchBytes, before it rests: nothing
+// waits in a buffer of the program's own, so a crash loses only what was
+// handed over in the last moments (the ring's content), never what was
+// written. One system call per block would cap the capture below the rate
+// the hub relays at.
 // When the file reaches the size limit it becomes FILE.1 (FILE.1 becomes
 // FILE.2 and so on, the oldest beyond the kept count removed) and a new FILE
 // begins with its own header. A FILE already there at start is kept the
@@ -43,6 +47,8 @@ public:
         std::uint64_t rotations = 0;
         std::string error; // the last write or rotation error, empty when none
     };
+
+    static constexpr std::size_t BatchBytes = 256 * 1024;
 
     explicit CCapture(tagSettings settings);
     // Writes what was handed over, then stops.
@@ -73,7 +79,7 @@ private:
 
     void run();
     bool drainOnce();
-    void writeBlock(const std::string &block);
+    void writeBatch();
     bool openFresh(std::string &error);
     bool rotate(std::string &error);
     void noteError(const std::string &error);
@@ -89,7 +95,10 @@ private:
 
     int m_fd = -1;
     std::uint64_t m_fileBytes = 0;
-    std::string m_block; // reused for every block: no allocation per datagram
+    // The blocks drained in one pass, written with one write(2): reused, so
+    // no allocation per datagram.
+    std::string m_batch;
+    std::uint64_t m_batchBlocks = 0;
 
     std::atomic<std::uint64_t> m_captured{0};
     std::atomic<std::uint64_t> m_dropped{0};

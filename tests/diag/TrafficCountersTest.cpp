@@ -187,10 +187,13 @@ TEST(TrafficCounters, AnotherThreadReadsWhileTheWriterCounts)
 {
     CTrafficCounters counters({14814});
     std::atomic<bool> done{false};
+    std::atomic<bool> readerRunning{false};
     std::vector<std::string> badLabels;
     std::uint64_t lastTotal = 0;
     bool shrank = false;
     std::thread reader([&] {
+        counters.sent(1, true);
+        readerRunning = true;
         while (!done.load()) {
             const tagTrafficSnapshot s = counters.snapshot();
             std::uint64_t total = 0;
@@ -204,6 +207,8 @@ TEST(TrafficCounters, AnotherThreadReadsWhileTheWriterCounts)
             counters.sent(1, true);
         }
     });
+    while (!readerRunning.load())
+        std::this_thread::yield();
     for (std::uint32_t i = 0; i < 20000; ++i) {
         CTrafficCounters::CScope scope(&counters, 0, tagPeerKey::ipv4(0x0a000000 + i % 60), 1);
         counters.classify(int(i % 40));
