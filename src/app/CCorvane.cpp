@@ -367,8 +367,14 @@ void CCorvane::startDiagnostics()
 
     QString file = m_options.captureFile;
     if (file.isEmpty()) {
+        // Most installations have no such token: asked for in the database
+        // first, so that its absence is not a warning at every start; its
+        // value then from the token store, which holds the suite's changes.
+        tagTokenRecord record;
+        const bool present = m_db.getToken(CaptureToken, record) == 0 && record.type == TokenString;
         // The suite writes its paths with drive letters ("C:/temp/x.pcapng").
-        const QString token = QString::fromStdString(CGetToken::instance().getTokValueStr(CaptureToken)).trimmed();
+        const QString token =
+            present ? QString::fromStdString(CGetToken::instance().getTokValueStr(CaptureToken)).trimmed() : QString();
         if (!token.isEmpty()) {
             file = CDriveMap::fromEnvironment().map(token);
             if (file.isEmpty()) {
