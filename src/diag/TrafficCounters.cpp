@@ -183,7 +183,7 @@ CTrafficCounters::CScope::~CScope()
 
 void CTrafficCounters::classify(int sentenceRow)
 {
-    if (!m_open || m_open->sentence || !onWriter())
+    if (!onWriter() || !m_open || m_open->sentence)
         return;
     tagCounterRow &row = m_sentences.row(sentenceRow, tagIdHash());
     add(row.received, 1);
@@ -204,13 +204,14 @@ void CTrafficCounters::dropOpen(EDrop reason)
 
 void CTrafficCounters::drop(EDrop reason)
 {
-    if (m_open && onWriter())
+    if (onWriter() && m_open)
         dropOpen(reason);
 }
 
 void CTrafficCounters::sent(std::size_t bytes, bool ok)
 {
-    if (!m_open || !onWriter()) {
+    // The open scope belongs to the writer: only it may look.
+    if (!onWriter() || !m_open) {
         addShared(m_own.sent, 1);
         if (ok)
             addShared(m_own.bytesOut, bytes);
