@@ -359,6 +359,7 @@ void CCorvane::startDiagnostics()
 {
     m_counters = std::make_unique<diag::CTrafficCounters>(std::vector<std::uint16_t>{InputPort, CcuPort});
     m_lastTraffic = m_counters->snapshot();
+    m_trafficClock.start();
     m_trafficTimer = new QTimer(this);
     connect(m_trafficTimer, &QTimer::timeout, this, &CCorvane::logTraffic);
     m_trafficTimer->start(TrafficLogIntervalMs);
@@ -398,11 +399,15 @@ void CCorvane::startDiagnostics()
     m_capture = std::move(capture);
 }
 
-// One line a minute, whatever -debug says; the capture's losses beside it.
+// One line a minute, whatever -debug says, and one at the end for the last
+// part of a minute; the capture's losses beside it.
 void CCorvane::logTraffic()
 {
+    if (!m_counters)
+        return;
     const diag::tagTrafficSnapshot now = m_counters->snapshot();
-    std::string line = diag::intervalLine(now, m_lastTraffic, TrafficLogIntervalMs / 1000);
+    const int seconds = int((m_trafficClock.restart() + 500) / 1000);
+    std::string line = diag::intervalLine(now, m_lastTraffic, seconds);
     m_lastTraffic = now;
     if (m_capture) {
         const diag::CCapture::tagStats stats = m_capture->stats();
@@ -802,6 +807,7 @@ CCorvane::~CCorvane()
     m_webSocket.reset();
     if (m_capture)
         m_capture->stop();
+    logTraffic();
     // Last, not first: the page interface still logs while its children end.
     log4cplus::Logger::shutdown();
     endProcess(0);

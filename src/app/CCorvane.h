@@ -3,6 +3,7 @@
 #include "app/ReadArg.h"
 #include "diag/TrafficCounters.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QMainWindow>
@@ -154,6 +155,7 @@ private:
     std::unique_ptr<CAsyncUdpSender> m_webSocket;
     std::unique_ptr<CTappedSender> m_webSender;
     diag::tagTrafficSnapshot m_lastTraffic;
+    QElapsedTimer m_trafficClock;
     QTimer *m_trafficTimer = nullptr;
 
     std::unique_ptr<CDatagramDistDb> m_distStore;
