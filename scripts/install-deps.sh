@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   trayer xdotool x11-utils
   iproute2 util-linux procps
+  tshark
   chromium chromium-driver
   dpkg-dev debhelper lintian mmdebstrap
 )

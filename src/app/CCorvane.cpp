@@ -10,6 +10,7 @@
 #include "app/OperatorBox.h"
 #include "app/QuitSignals.h"
 #include "db/CDBoperations.h"
+#include "diag/CCapture.h"
 #include "db/CDBtemplateConnection.h"
 #include "db/CGetToken.h"
 #include "disk/CDiskManager.h"
@@ -38,6 +39,7 @@
 #include "remote/EdgeSettings.h"
 #include "remote/RemoteSettings.h"
 #include "sounders/control/CSounderControl.h"
+#include "sounders/relays/CWebServerSenderAsync.h"
 #include "sounders/relays/CGuiConfigSettings.h"
 #include "survey/CSurveyData.h"
 #include "watchdog/CWatchDogInterface.h"
@@ -74,6 +76,11 @@ constexpr const char *DatabasePassword = "quenby5";
 constexpr std::uint16_t InputPort = 14814;
 constexpr std::uint16_t CcuPort = 4002;
 constexpr std::uint16_t WebServerPort = 4817;
+// The traffic counters' line in the log.
+constexpr int TrafficLogIntervalMs = 60 * 1000;
+// The token that switches the capture on from the suite (a file name; empty
+// or missing: off), read at start when "-capture" is not given.
+const char *const CaptureToken = "DIAG_CAPTURE_FILE";
 constexpr long TraceLogSize = 1000000;
 constexpr int ResourceCheckIntervalMs = 10000;
 constexpr int EdgeSettingsExtraChecks = 60;
@@ -131,9 +138,11 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     setUpLocalEndpointsAndSurveyFiles(); // 6
     readCommandLine(argc, argv);         // 7
     createTraceLog();                    // 8
+    startDiagnostics();
 
     // 9
     m_outputSocket = std::make_unique<CUdpSender>();
+    m_outputSocket->setDiagnostics(m_counters.get(), m_capture.get());
     m_ccuAddress = QHostAddress(QHostAddress::LocalHost);
     m_ccuPort = 4001;
 
@@ -153,7 +162,10 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     connect(m_quitSignals, &CQuitSignals::quitRequested, this, &CCorvane::doQuit);
 
     // 16
-    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127, *m_outputSocket, m_db);
+    m_webSocket = std::make_unique<CAsyncUdpSender>();
+    m_webSender = std::make_unique<CTappedSender>(*m_webSocket, m_counters.get(), m_capture.get());
+    m_pageInterface = new CHtmlInterfForParam(nullptr, m_remoteMode, nullptr, 127, *m_outputSocket, m_db,
+                                              m_webSender.get());
     // 17
     m_webInterface = new CHyxWebInterface(this);
     m_webInterface->setPageInterface(m_pageInterface);
@@ -169,6 +181,7 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     m_hub->setDatabaseAvailable(m_databaseAvailable);
     m_hub->setGuiIniPath(guiIniPath());
     m_hub->setDebugMask(m_options.debugMask);
+    m_hub->setCounters(m_counters.get());
     connect(m_hub, &CDatagramHub::sigDie, this, &CCorvane::sigDie);
     connect(m_hub, &CDatagramHub::socketMessage, &MessageSystem::instance(), &MessageSystem::socketMessage);
     connect(m_hub, &CDatagramHub::activeSounderChanged, m_webInterface, &CHyxWebInterface::refreshActiveSounder);
@@ -339,6 +352,73 @@ void CCorvane::createTraceLog()
     setTraceLog(trace);
 }
 
+// The counters from the start, on the thread that will read the input
+// ports; the capture when asked for. A capture that cannot start is said and
+// the executive runs without it: the survey matters more than its record.
+void CCorvane::startDiagnostics()
+{
+    m_counters = std::make_unique<diag::CTrafficCounters>(std::vector<std::uint16_t>{InputPort, CcuPort});
+    m_lastTraffic = m_counters->snapshot();
+    m_trafficClock.start();
+    m_trafficTimer = new QTimer(this);
+    connect(m_trafficTimer, &QTimer::timeout, this, &CCorvane::logTraffic);
+    m_trafficTimer->start(TrafficLogIntervalMs);
+    if (auto *window = qobject_cast<CDebugWindow *>(centralWidget()))
+        window->setTrafficSource([this] { return m_counters->snapshot(); });
+
+    QString file = m_options.captureFile;
+    if (file.isEmpty()) {
+        // Most installations have no such token: asked for in the database
+        // first, so that its absence is not a warning at every start; its
+        // value then from the token store, which holds the suite's changes.
+        tagTokenRecord record;
+        const bool present = m_db.getToken(CaptureToken, record) == 0 && record.type == TokenString;
+        // The suite writes its paths with drive letters ("C:/temp/x.pcapng").
+        const QString token =
+            present ? QString::fromStdString(CGetToken::instance().getTokValueStr(CaptureToken)).trimmed() : QString();
+        if (!token.isEmpty()) {
+            file = CDriveMap::fromEnvironment().map(token);
+            if (file.isEmpty()) {
+                qWarning().noquote() << QStringLiteral("No capture: %1 \"%2\" is on no mapped drive")
+                                            .arg(QLatin1String(CaptureToken), token);
+                return;
+            }
+        }
+    }
+    if (file.isEmpty())
+        return;
+    diag::CCapture::tagSettings settings;
+    settings.path = QDir::cleanPath(file).toStdString();
+    auto capture = std::make_unique<diag::CCapture>(settings);
+    std::string error;
+    if (!capture->start(error)) {
+        qWarning().noquote() << "No capture: " + QString::fromStdString(error);
+        return;
+    }
+    qDebug().noquote() << "Capturing every datagram in and out to " + QString::fromStdString(settings.path);
+    m_capture = std::move(capture);
+}
+
+// One line a minute, whatever -debug says, and one at the end for the last
+// part of a minute; the capture's losses beside it.
+void CCorvane::logTraffic()
+{
+    if (!m_counters)
+        return;
+    const diag::tagTrafficSnapshot now = m_counters->snapshot();
+    const int seconds = int((m_trafficClock.restart() + 500) / 1000);
+    std::string line = diag::intervalLine(now, m_lastTraffic, seconds);
+    m_lastTraffic = now;
+    if (m_capture) {
+        const diag::CCapture::tagStats stats = m_capture->stats();
+        line += "; capture " + std::to_string(stats.captured) + " written, " + std::to_string(stats.dropped)
+                + " not captured";
+        if (!stats.error.empty())
+            line += " (" + stats.error + ")";
+    }
+    LOG4CPLUS_INFO(m_logger, line);
+}
+
 void CCorvane::clearStaleProcesses()
 {
     std::vector<tagPidEntry> entries;
@@ -362,6 +442,7 @@ CUdpInput *CCorvane::bindInput(std::uint16_t port, const char *waiting, void (CC
     auto *input = new CUdpInput([this](const QByteArray &datagram, const QHostAddress &sender) {
         processTheDatagram(datagram, sender);
     }, this);
+    input->setDiagnostics(m_counters.get(), m_capture.get());
     if (input->bind(port)) {
         qDebug() << waiting << port;
         connect(input, &CUdpInput::readyRead, this, readSlot);
@@ -725,6 +806,13 @@ CCorvane::~CCorvane()
         m_ccuSocket->close();
     delete m_pageInterface;
     m_pageInterface = nullptr;
+    // The page answers still queued leave, then the capture writes what it
+    // was handed, farewells included: the process ends without destructors.
+    m_webSender.reset();
+    m_webSocket.reset();
+    if (m_capture)
+        m_capture->stop();
+    logTraffic();
     // Last, not first: the page interface still logs while its children end.
     log4cplus::Logger::shutdown();
     endProcess(0);

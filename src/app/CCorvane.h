@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/ReadArg.h"
+#include "diag/TrafficCounters.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QMainWindow>
@@ -19,6 +21,11 @@ class CRawDiskSwitch;
 namespace disk {
 class CResourceSampler;
 }
+namespace diag {
+class CCapture;
+}
+class CAsyncUdpSender;
+class CTappedSender;
 class CDatagramDistDb;
 class CDBoperations;
 class CHtmlInterfForParam;
@@ -90,6 +97,8 @@ private:
     void setUpLocalEndpointsAndSurveyFiles();
     void readCommandLine(int argc, char **argv);
     void createTraceLog();
+    void startDiagnostics();
+    void logTraffic();
     void clearStaleProcesses();
     void bindInputSocket();
     void bindCcuSocket();
@@ -138,6 +147,16 @@ private:
     std::unique_ptr<disk::CResourceSampler> m_resources;
     QTimer *m_diskCheckTimer = nullptr;
     QTimer *m_resourceTimer = nullptr;
+
+    // Field diagnostics: the counters always, the capture with "-capture";
+    // the page answers' sender is tapped so that they count too.
+    std::unique_ptr<diag::CTrafficCounters> m_counters;
+    std::unique_ptr<diag::CCapture> m_capture;
+    std::unique_ptr<CAsyncUdpSender> m_webSocket;
+    std::unique_ptr<CTappedSender> m_webSender;
+    diag::tagTrafficSnapshot m_lastTraffic;
+    QElapsedTimer m_trafficClock;
+    QTimer *m_trafficTimer = nullptr;
 
     std::unique_ptr<CDatagramDistDb> m_distStore;
     CDatagramHub *m_hub = nullptr;

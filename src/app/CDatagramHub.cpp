@@ -2,6 +2,7 @@
 
 #include "app/HubText.h"
 
+#include "diag/TrafficCounters.h"
 #include "logging/CFxLogTrace.h"
 #include "logging/TraceCategories.h"
 #include "platform/Clock.h"
@@ -83,10 +84,24 @@ void CDatagramHub::relayToCcu(const QByteArray &datagram)
     m_sender.sendDatagram(bytesOf(datagram), m_ccuHostText, m_endpoints.ccuPort);
 }
 
+void CDatagramHub::count(int sentenceRow)
+{
+    if (m_counters)
+        m_counters->classify(sentenceRow);
+}
+
+void CDatagramHub::dropped(diag::EDrop reason)
+{
+    if (m_counters)
+        m_counters->drop(reason);
+}
+
+// A handler's error code says a check refused the datagram.
 void CDatagramHub::reportError(int code, std::uint8_t bits, const char *prefix)
 {
     if (code == 0)
         return;
+    dropped(diag::EDrop::Refused);
     if (CFxLogTrace *t = traceFor(bits))
         *t << prefix << m_page.getErrorText(code) << traceEnd;
 }
@@ -102,31 +117,43 @@ void CDatagramHub::processTheDatagram(const QByteArray &datagram, const QHostAdd
         dispatchSentence(datagram, sender);
         return;
     case DatagramKind::TalkerFamily:
+        count(diag::RowTalker);
+        m_page.sendQaMainappRT(textOf(datagram));
+        return;
     case DatagramKind::PlanFile:
+        count(diag::RowPlanFile);
         m_page.sendQaMainappRT(textOf(datagram));
         return;
     case DatagramKind::PuBinary:
+        count(diag::RowPuBinary);
         onBinaryPuDatagram(datagram);
         return;
     case DatagramKind::PuMessage:
+        count(diag::RowPuMessage);
         onPuMessage(datagram);
         return;
     case DatagramKind::BistRequest:
+        count(diag::RowBist);
+        dropped(diag::EDrop::UnknownId);
         qWarning().noquote() << "External Datagram received, but currently not handled: " + printable(datagram);
         return;
     case DatagramKind::ControllerR:
+        count(diag::RowControllerR);
         switch (protocol::controllerRNumber(bytes).value_or(-1)) {
         case 0: m_page.onControllerR00(datagram); break;
         case 10: m_page.onControllerR10(datagram); break;
         case 12: m_page.onControllerR12(datagram); break;
         case 14: m_page.onControllerR14(datagram); break;
         case 20: m_page.onControllerR20(datagram); break;
-        default: break;
+        default: dropped(diag::EDrop::UnknownId); break;
         }
         return;
     case DatagramKind::RunningState:
+        count(diag::RowRunning);
         return;
     case DatagramKind::Unknown:
+        count(diag::RowUnknownKind);
+        dropped(diag::EDrop::Malformed);
         qWarning().noquote() << "Unknown datagram received: " + printable(datagram);
         return;
     }
@@ -167,8 +194,10 @@ void CDatagramHub::onBinaryPuDatagram(const QByteArray &datagram)
 void CDatagramHub::onPuMessage(const QByteArray &datagram)
 {
     const std::optional<protocol::tagPuMessage> message = protocol::decodePuMessage(bytesOf(datagram));
-    if (!message || !message->letter)
+    if (!message || !message->letter) {
+        dropped(diag::EDrop::Malformed);
         return;
+    }
     const unsigned char letter = *message->letter;
     if (letter == protocol::kPuMessageSignal) {
         if (message->sounder
@@ -191,6 +220,7 @@ void CDatagramHub::onPuMessage(const QByteArray &datagram)
 void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddress &sender)
 {
     const int id = protocol::sentenceId(bytesOf(datagram));
+    count(id);
     // Composed only when the relay category is traced: relays are the hot path.
     const auto traceRelayedToCcu = [id] {
         if (CFxLogTrace *t = traceFor(TraceRelayed))
@@ -238,8 +268,10 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
         emit socketMessage(datagram);
         return;
     case 39:
-        if (!m_databaseAvailable)
+        if (!m_databaseAvailable) {
+            dropped(diag::EDrop::Refused);
             return;
+        }
         trace(TraceExternal, "Datagram received: ", datagram);
         m_page.onSounderStarted(datagram, datagram.size());
         return;
@@ -356,6 +388,8 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
         reportError(m_page.onPingSentence(datagram, datagram.size()), TraceAny, "Datagram decoding error: ");
         return;
     default:
+        // Id 0 is what a sentence without a readable id gives.
+        dropped(id == 0 ? diag::EDrop::Malformed : diag::EDrop::UnknownId);
         trace(TraceAny, "Unknown datagram received: ", datagram.left(50));
         return;
     }

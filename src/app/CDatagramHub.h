@@ -17,6 +17,10 @@ class IClock;
 class IDatagramDistStore;
 class IDatagramSender;
 class CHYXProxy;
+namespace diag {
+class CTrafficCounters;
+enum class EDrop : std::uint8_t;
+} // namespace diag
 
 // The executive's switchboard: every datagram that reaches the input port
 // (14814) or the CCU port (4002) is classified here and relayed, handed to the
@@ -56,6 +60,9 @@ public:
     void setGuiIniPath(const QString &path) { m_guiIniPath = path; }
     // The trace categories the executive runs with ("-debug").
     void setDebugMask(std::uint8_t mask) { m_debugMask = mask; }
+    // Where each datagram's sentence id and any drop are counted (null:
+    // nowhere). The counters outlive the hub.
+    void setCounters(diag::CTrafficCounters *counters) { m_counters = counters; }
 
     void processTheDatagram(const QByteArray &datagram, const QHostAddress &sender);
 
@@ -85,6 +92,8 @@ private:
     void onBinaryPuDatagram(const QByteArray &datagram);
     void onPuMessage(const QByteArray &datagram);
     void reportError(int code, std::uint8_t bits, const char *prefix);
+    void count(int sentenceRow);
+    void dropped(diag::EDrop reason);
     void relayToCcu(const QByteArray &datagram);
     void send(const QByteArray &bytes, const QString &host, std::uint16_t port);
     void answerDistribution(const QByteArray &answer, const QHostAddress &sender);
@@ -102,6 +111,7 @@ private:
     bool m_databaseAvailable = false;
     QString m_guiIniPath;
     std::uint8_t m_debugMask = 0;
+    diag::CTrafficCounters *m_counters = nullptr;
 
     // Last processing-unit list item by sounder name.
     std::map<std::string, protocol::tagPuListItem> m_puCurrent;

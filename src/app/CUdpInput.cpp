@@ -1,5 +1,8 @@
 #include "app/CUdpInput.h"
 
+#include "diag/CCapture.h"
+#include "diag/TrafficCounters.h"
+
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 
@@ -23,6 +26,7 @@ CUdpInput::CUdpInput(Handler handler, QObject *parent) : QObject(parent), m_hand
     // datagram had: no allocation per datagram.
     m_buffers.resize(Batch);
     m_senders.resize(Batch);
+    m_froms.resize(Batch);
     for (QByteArray &buffer : m_buffers)
         buffer.reserve(MaxDatagram);
 }
@@ -99,9 +103,72 @@ bool CUdpInput::bind(std::uint16_t port, int receiveBuffer)
         m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port
                           : reinterpret_cast<sockaddr_in *>(&address)->sin_port);
 
+    if (m_counters)
+        m_portSlot = m_counters->portSlot(m_port);
+
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CUdpInput::readyRead);
     return true;
+}
+
+void CUdpInput::setDiagnostics(diag::CTrafficCounters *counters, diag::CCapture *capture)
+{
+    m_counters = counters;
+    m_capture = capture;
+    m_portSlot = counters && m_port != 0 ? counters->portSlot(m_port) : -1;
+}
+
+namespace {
+
+// The sender as the counters key it and as the capture writes it; the
+// receiving end is the loopback address for a local sender (the whole suite)
+// and left unspecified otherwise, where the socket listens on every address.
+void describe(const sockaddr_storage &from, std::uint16_t localPort, diag::tagPeerKey &peer,
+              diag::pcapng::tagUdpPacket &packet)
+{
+    if (from.ss_family == AF_INET6) {
+        const auto *a = reinterpret_cast<const sockaddr_in6 *>(&from);
+        peer = diag::tagPeerKey::ipv6(a->sin6_addr.s6_addr);
+        packet.sourcePort = ntohs(a->sin6_port);
+        if (IN6_IS_ADDR_V4MAPPED(&a->sin6_addr)) {
+            std::memcpy(packet.source.data(), a->sin6_addr.s6_addr + 12, 4);
+        } else {
+            packet.ipv6 = true;
+            std::memcpy(packet.source.data(), a->sin6_addr.s6_addr, 16);
+        }
+    } else if (from.ss_family == AF_INET) {
+        const auto *a = reinterpret_cast<const sockaddr_in *>(&from);
+        peer = diag::tagPeerKey::ipv4(ntohl(a->sin_addr.s_addr));
+        packet.sourcePort = ntohs(a->sin_port);
+        std::memcpy(packet.source.data(), &a->sin_addr.s_addr, 4);
+    }
+    packet.destinationPort = localPort;
+    const bool loopback = packet.ipv6 ? IN6_IS_ADDR_LOOPBACK(reinterpret_cast<const in6_addr *>(packet.source.data()))
+                                      : packet.source[0] == 127;
+    if (loopback)
+        packet.destination = packet.source;
+}
+
+} // namespace
+
+void CUdpInput::deliver(const QByteArray &datagram, const QHostAddress &sender, const sockaddr_storage &from)
+{
+    if (!m_counters && !m_capture) {
+        m_handler(datagram, sender);
+        return;
+    }
+    diag::tagPeerKey peer;
+    diag::pcapng::tagUdpPacket packet;
+    describe(from, m_port, peer, packet);
+    // Written before the handler runs, so that in the capture a datagram
+    // comes before what it made the executive send.
+    if (m_capture) {
+        packet.timeNs = diag::CCapture::nowNs();
+        packet.payload = std::string_view(datagram.constData(), std::size_t(datagram.size()));
+        m_capture->record(packet);
+    }
+    const diag::CTrafficCounters::CScope scope(m_counters, m_portSlot, peer, std::size_t(datagram.size()));
+    m_handler(datagram, sender);
 }
 
 void CUdpInput::senderOf(const sockaddr_storage &from, QHostAddress &sender)
@@ -151,6 +218,7 @@ int CUdpInput::receiveBatch()
     for (int i = 0; i < m_batchCount; ++i) {
         m_buffers[std::size_t(i)].resize(static_cast<int>(messages[i].msg_len));
         senderOf(senders[i], m_senders[std::size_t(i)]);
+        m_froms[std::size_t(i)] = senders[i];
     }
     return m_batchCount;
 }
@@ -160,7 +228,7 @@ void CUdpInput::deliverBatch()
     while (m_batchNext < m_batchCount) {
         const std::size_t i = std::size_t(m_batchNext++);
         if (!m_buffers[i].isEmpty()) // an empty datagram says nothing
-            m_handler(m_buffers[i], m_senders[i]);
+            deliver(m_buffers[i], m_senders[i], m_froms[i]);
     }
 }
 
@@ -183,7 +251,7 @@ void CUdpInput::readPendingNested()
         datagram.resize(static_cast<int>(got));
         QHostAddress sender;
         senderOf(from, sender);
-        m_handler(datagram, sender);
+        deliver(datagram, sender, from);
     }
 }
 

@@ -10,6 +10,12 @@
 #include <vector>
 
 class QSocketNotifier;
+struct sockaddr_storage;
+
+namespace diag {
+class CCapture;
+class CTrafficCounters;
+} // namespace diag
 
 // One of the executive's input ports: a UDP socket bound on every address,
 // read on the GUI thread. Bursts from the suite (a processing unit's lists,
@@ -44,6 +50,11 @@ public:
     bool bind(std::uint16_t port, int receiveBuffer = WantedReceiveBuffer);
 
     std::uint16_t localPort() const { return m_port; }
+
+    // Every datagram read is counted under the port's row and the sender's,
+    // and written to the capture, before the handler gets it. Either may be
+    // null; both outlive the socket.
+    void setDiagnostics(diag::CTrafficCounters *counters, diag::CCapture *capture);
     // The receive buffer the kernel granted, in its own accounting (Linux
     // reports twice the payload bytes asked for).
     int grantedReceiveBuffer() const { return m_granted; }
@@ -61,6 +72,7 @@ signals:
 private:
     void fail(const char *what);
     static void senderOf(const struct sockaddr_storage &from, QHostAddress &sender);
+    void deliver(const QByteArray &datagram, const QHostAddress &sender, const struct sockaddr_storage &from);
     int receiveBatch();
     void deliverBatch();
     void readPendingNested();
@@ -74,7 +86,11 @@ private:
     // The datagrams of the last batch and their senders, handed on in turn.
     std::vector<QByteArray> m_buffers;
     std::vector<QHostAddress> m_senders;
+    std::vector<struct sockaddr_storage> m_froms;
     int m_batchCount = 0;
     int m_batchNext = 0;
     bool m_reading = false;
+    diag::CTrafficCounters *m_counters = nullptr;
+    diag::CCapture *m_capture = nullptr;
+    int m_portSlot = -1;
 };

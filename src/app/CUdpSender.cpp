@@ -1,5 +1,8 @@
 #include "app/CUdpSender.h"
 
+#include "diag/CCapture.h"
+#include "diag/TrafficCounters.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QString>
@@ -71,25 +74,109 @@ const CUdpSender::tagKnownHost *CUdpSender::known(const std::string &host)
     return &m_hosts.back();
 }
 
+void CUdpSender::setDiagnostics(diag::CTrafficCounters *counters, diag::CCapture *capture)
+{
+    m_counters = counters;
+    m_capture = capture;
+}
+
+namespace {
+
+// The source port a socket got from the kernel on its first send.
+std::uint16_t boundPort(int fd)
+{
+    sockaddr_storage local = {};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0)
+        return 0;
+    return local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&local)->sin6_port)
+                                       : ntohs(reinterpret_cast<const sockaddr_in *>(&local)->sin_port);
+}
+
+// A datagram to a loopback peer leaves from the same loopback address; to
+// any other peer the kernel picks the source, which is written unspecified.
+void fillAddresses(diag::pcapng::tagUdpPacket &packet, const void *destination)
+{
+    const std::size_t size = packet.ipv6 ? 16 : 4;
+    std::memcpy(packet.destination.data(), destination, size);
+    const bool loopback = packet.ipv6 ? IN6_IS_ADDR_LOOPBACK(reinterpret_cast<const in6_addr *>(destination))
+                                      : packet.destination[0] == 127;
+    if (loopback)
+        packet.source = packet.destination;
+}
+
+} // namespace
+
+void CUdpSender::tap(std::string_view bytes, const tagKnownHost *target, std::uint16_t port, bool sent)
+{
+    if (m_counters)
+        m_counters->sent(bytes.size(), sent);
+    if (!m_capture || !sent)
+        return;
+    diag::pcapng::tagUdpPacket packet;
+    packet.timeNs = diag::CCapture::nowNs();
+    packet.ipv6 = !target->v4;
+    std::uint16_t &source = target->v4 ? m_port4 : m_port6;
+    if (source == 0)
+        source = boundPort(target->v4 ? m_fd4 : m_fd6);
+    packet.sourcePort = source;
+    packet.destinationPort = port;
+    if (target->v4)
+        fillAddresses(packet, &target->address4.sin_addr.s_addr);
+    else
+        fillAddresses(packet, target->address6.sin6_addr.s6_addr);
+    packet.payload = bytes;
+    m_capture->record(packet);
+}
+
 void CUdpSender::sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port)
 {
     const tagKnownHost *target = known(host);
     if (!target) {
         qWarning().noquote() << "Cannot send to " + QString::fromStdString(host) + ": not an address";
+        if (m_counters)
+            m_counters->sent(bytes.size(), false);
         return;
     }
-    // Sends are not checked by the suite: a datagram that cannot go is lost.
+    // Sends are not checked by the suite: a datagram that cannot go is lost,
+    // and counted.
+    ssize_t sent = -1;
     if (target->v4) {
-        if (m_fd4 < 0)
-            return;
-        sockaddr_in to = target->address4;
-        to.sin_port = htons(port);
-        ::sendto(m_fd4, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    } else {
-        if (m_fd6 < 0)
-            return;
+        if (m_fd4 >= 0) {
+            sockaddr_in to = target->address4;
+            to.sin_port = htons(port);
+            sent = ::sendto(m_fd4, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        }
+    } else if (m_fd6 >= 0) {
         sockaddr_in6 to = target->address6;
         to.sin6_port = htons(port);
-        ::sendto(m_fd6, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        sent = ::sendto(m_fd6, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
+    if (m_counters || m_capture)
+        tap(bytes, target, port, sent == ssize_t(bytes.size()));
+}
+
+void CTappedSender::sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port)
+{
+    m_inner.sendDatagram(bytes, host, port);
+    if (m_counters)
+        m_counters->sent(bytes.size(), true);
+    if (!m_capture)
+        return;
+    diag::pcapng::tagUdpPacket packet;
+    packet.timeNs = diag::CCapture::nowNs();
+    packet.destinationPort = port;
+    // Numeric hosts only (the inner sender refuses names): no lookup, no
+    // allocation.
+    std::array<std::uint8_t, 16> address = {};
+    if (::inet_pton(AF_INET, host.c_str(), address.data()) == 1) {
+        fillAddresses(packet, address.data());
+    } else if (::inet_pton(AF_INET6, host.c_str(), address.data()) == 1) {
+        packet.ipv6 = true;
+        fillAddresses(packet, address.data());
+    } else {
+        return;
+    }
+    packet.payload = bytes;
+    m_capture->record(packet);
 }

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace diag {
+class CCapture;
+class CTrafficCounters;
+} // namespace diag
+
 // The executive's output socket: never bound by hand, every datagram the
 // executive sends leaves through it. Relays are the hot path, so a host text
 // is turned into an address once and kept, and a send is one system call.
@@ -23,6 +28,10 @@ public:
 
     void sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port) override;
 
+    // Every send is counted (a failed one as a drop) and every datagram sent
+    // written to the capture. Either may be null; both outlive the sender.
+    void setDiagnostics(diag::CTrafficCounters *counters, diag::CCapture *capture);
+
 private:
     struct tagKnownHost
     {
@@ -34,7 +43,34 @@ private:
 
     const tagKnownHost *known(const std::string &host);
 
+    void tap(std::string_view bytes, const tagKnownHost *target, std::uint16_t port, bool sent);
+
     int m_fd4 = -1;
     int m_fd6 = -1;
+    // The source ports the kernel gave the sockets on their first send, for
+    // the capture.
+    std::uint16_t m_port4 = 0;
+    std::uint16_t m_port6 = 0;
+    diag::CTrafficCounters *m_counters = nullptr;
+    diag::CCapture *m_capture = nullptr;
     std::vector<tagKnownHost> m_hosts;
+};
+
+// Counts and captures what another sender sends (the page answers' own
+// asynchronous socket): the datagram is taken as sent when handed over, and
+// its source port, which that socket does not tell, is written as 0.
+class CTappedSender : public IDatagramSender
+{
+public:
+    CTappedSender(IDatagramSender &inner, diag::CTrafficCounters *counters, diag::CCapture *capture)
+        : m_inner(inner), m_counters(counters), m_capture(capture)
+    {
+    }
+
+    void sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port) override;
+
+private:
+    IDatagramSender &m_inner;
+    diag::CTrafficCounters *m_counters;
+    diag::CCapture *m_capture;
 };

@@ -98,6 +98,10 @@ tagCommandLineOptions parseCommandLine(int argc, char **argv)
     }
 
     options.noConsole = ReadArg(argc, argv, "-noconsole") == 2;
+
+    char *capture = nullptr;
+    if (ReadArg(argc, argv, "-capture %s", &capture) == 2 && capture && *capture)
+        options.captureFile = QString::fromLocal8Bit(capture);
     // "--help" and "-h" are what a Linux user tries first.
     for (const char *word : {"-help", "--help", "-h"})
         options.help = options.help || ReadArg(argc, argv, word) == 2;
@@ -121,6 +125,8 @@ QString usageText()
            + QStringLiteral("\n[-logfile \"file name\"\tShown in the options summary; the files are the logging "
                             "configuration's]")
            + QStringLiteral("\n[-name NAME\t\tThe process name, Corvane when not given]")
+           + QStringLiteral("\n[-capture FILE\t\tWrite every datagram in and out to FILE as pcapng (tshark -r FILE); "
+                            "rotated at 64 MB to FILE.1 ... FILE.4]")
            + QStringLiteral("\n\nData root: $ProgramData (now %1); make one with corvane-make-suite-folder DIR "
                             "(scripts/make-suite-folder.sh DIR in a source tree), then . DIR/env")
                  .arg(platform::dataRoot())
@@ -135,11 +141,16 @@ QString usageText()
 QStringList optionsSummary(const tagCommandLineOptions &options)
 {
     const QString dashes = QStringLiteral("------------------------------------------------------------");
-    return {dashes,
-            QStringLiteral("- Command Line Options (default values if not set)"),
-            dashes,
-            QStringLiteral("-debug\t: 0x") + QString::number(options.debugMask, 16),
-            QStringLiteral("-logfile\t: ") + options.logFileName,
-            QStringLiteral("-noconsole:\t: ") + (options.noConsole ? QStringLiteral("true") : QStringLiteral("false")),
-            dashes};
+    QStringList summary = {dashes,
+                           QStringLiteral("- Command Line Options (default values if not set)"),
+                           dashes,
+                           QStringLiteral("-debug\t: 0x") + QString::number(options.debugMask, 16),
+                           QStringLiteral("-logfile\t: ") + options.logFileName,
+                           QStringLiteral("-noconsole:\t: ")
+                               + (options.noConsole ? QStringLiteral("true") : QStringLiteral("false"))};
+    // Only when given: the summary is otherwise the one the suite knows.
+    if (!options.captureFile.isEmpty())
+        summary << QStringLiteral("-capture\t: ") + options.captureFile;
+    summary << dashes;
+    return summary;
 }

@@ -27,6 +27,9 @@ struct tagCommandLineOptions
     QString logFileName;
     bool noConsole = false;
     bool help = false;
+    // "-capture FILE": every datagram in and out written there as pcapng;
+    // empty when not asked for.
+    QString captureFile;
 };
 
 // Reads the executive's options in their fixed order; unknown arguments are
