@@ -258,8 +258,12 @@ TEST_F(DemoStory, ThePageShowsEveryStepAndTheDemoEndsCleanly)
     EXPECT_TRUE(narrated("stopped")) << story();
     const QByteArray err = m_demo->err();
     EXPECT_TRUE(err.contains("CCU process terminated.") && err.contains("HTTP process terminated.")) << story();
-    for (const QByteArray &line : (m_demo->out() + err).split('\n'))
+    for (const QByteArray &line : (m_demo->out() + err).split('\n')) {
+        // The edge service refuses while it is down, which the story shows.
+        if (line.contains("::networkError ConnectionRefusedError"))
+            continue;
         EXPECT_FALSE(line.contains("Error") || line.contains("not terminated")) << line.toStdString();
+    }
     EXPECT_EQ(leftRunning(), QStringList());
     EXPECT_EQ(unexpectedWarnings(), QStringList());
 }
