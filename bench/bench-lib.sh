@@ -85,8 +85,9 @@ bench_finish() {
 # and waits until it runs and has bound its input port. Sets corvane_pid.
 start_corvane() {
   local debug=$1 folder=$2
+  shift 2
   local log="$folder/corvane-$debug.err"
-  (cd "$folder" && exec "$build/bin/corvane" -debug "$debug" >"$folder/corvane-$debug.out" 2>"$log") &
+  (cd "$folder" && exec "$build/bin/corvane" -debug "$debug" "$@" >"$folder/corvane-$debug.out" 2>"$log") &
   corvane_pid=$!
   if ! wait_for 120 grep -qs "CorvaneGUI running" "$log" || ! wait_for 10 port_bound 14814; then
     echo "Corvane did not start; its last lines:" >&2

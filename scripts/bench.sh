@@ -97,6 +97,19 @@ done
 rss_load=$(rss_kb "$corvane_pid")
 stop_pid "$corvane_pid"
 
+# The same saturation with every datagram written to a capture file.
+progress "saturation with -capture, $saturation_rounds rounds of 1 s each"
+start_corvane 0 "$work" -capture "$work/bench.pcapng" || exit 1
+pids+=("$corvane_pid")
+load --rate 1000 --seconds 1 --to 14814 >/dev/null
+sat_capture=()
+for _ in $(seq "$saturation_rounds"); do
+  line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
+  sat_capture+=("$(field recv_rate "$line")")
+done
+stop_pid "$corvane_pid"
+capture_bytes=$(cat "$work"/bench.pcapng* 2>/dev/null | wc -c)
+
 progress "1000 a second, Corvane with -debug 255"
 start_corvane 255 "$work" || exit 1
 pids+=("$corvane_pid")
@@ -182,12 +195,17 @@ echo "Throughput at saturation (at most $window sentences on their way; median o
 printf '  minimal relay %10s/s   (runs: %s)\n' "$min_sat" "${sat_min[*]}"
 printf '  Corvane       %10s/s   (runs: %s; lost %s)\n' "$corvane_sat" "${sat_corvane[*]}" "$sat_lost"
 printf '  ratio Corvane / minimal relay: %s\n' "$ratio"
+capture_sat=$(median "${sat_capture[@]}")
+capture_ratio=$(awk -v c="$capture_sat" -v m="$corvane_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
+printf '  Corvane -capture %7s/s   (runs: %s; %s bytes captured); ratio to Corvane without: %s\n' \
+  "$capture_sat" "${sat_capture[*]}" "$capture_bytes" "$capture_ratio"
 echo
 echo "Goals of the relay (-debug 0 unless said):"
 case " $rates " in *" 20000 "*) echo "  no loss at 20,000/s:           $(verdict "$(loss_at 20000) == 0")" ;; esac
 case " $rates " in *" 50000 "*) echo "  at most 0.1 % lost at 50,000/s: $(verdict "$(loss_at 50000) <= 0.1")" ;; esac
 echo "  throughput >= 0.9 of minimal:  $(verdict "\"$ratio\" != \"?\" && $ratio >= 0.9")"
 echo "  -debug 255, no loss at 1,000/s: $(verdict "$(field loss_pct "${result[debug,1000]}") == 0")"
+echo "  capture costs under 15 %:       $(verdict "\"$capture_ratio\" != \"?\" && $capture_ratio >= 0.85")"
 echo
 echo "Page request round trip: request to 14814, reply at $web_port, $seconds s a row; latency from send to the reply's arrival"
 printf '%-18s %9s %10s %10s %8s %8s %9s %9s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
