@@ -443,6 +443,10 @@ CUdpInput *CCorvane::bindInput(std::uint16_t port, const char *waiting, void (CC
         processTheDatagram(datagram, sender);
     }, this);
     input->setDiagnostics(m_counters.get(), m_capture.get());
+    input->setBatchEnd([this] {
+        if (m_outputSocket)
+            m_outputSocket->flush();
+    });
     if (input->bind(port)) {
         qDebug() << waiting << port;
         connect(input, &CUdpInput::readyRead, this, readSlot);

@@ -84,6 +84,23 @@ void CDatagramHub::relayToCcu(const QByteArray &datagram)
     m_sender.sendDatagram(bytesOf(datagram), m_ccuHostText, m_endpoints.ccuPort);
 }
 
+namespace {
+
+// Sentences the hub only passes on to the CCU: nothing else happens for them,
+// so they may wait for the others of their readiness and leave together.
+bool isPlainRelay(int id)
+{
+    switch (id) {
+    case 71: case 72: case 150: case 151: case 155: case 156: case 160: case 161:
+    case 170: case 171: case 173: case 174: case 176: case 177:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void CDatagramHub::count(int sentenceRow)
 {
     if (m_counters)
@@ -110,7 +127,12 @@ void CDatagramHub::processTheDatagram(const QByteArray &datagram, const QHostAdd
 {
     using protocol::DatagramKind;
     const std::string_view bytes = bytesOf(datagram);
-    switch (protocol::classifyDatagram(bytes)) {
+    const DatagramKind kind = protocol::classifyDatagram(bytes);
+    // Relays held back go before anything else is handled: a handler may
+    // block, or send elsewhere, and the suite sees sentences in their order.
+    if (kind != DatagramKind::Sentence || !isPlainRelay(protocol::sentenceId(bytes)))
+        m_sender.flush();
+    switch (kind) {
     case DatagramKind::Empty:
         return;
     case DatagramKind::Sentence:
@@ -295,7 +317,7 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
         return;
     case 71: case 72: case 150: case 151: case 155: case 156: case 160: case 161:
     case 170: case 171: case 173: case 174: case 176: case 177:
-        relayToCcu(datagram);
+        m_sender.hold(bytesOf(datagram), m_ccuHostText, m_endpoints.ccuPort);
         traceRelayedToCcu();
         return;
     case 152: case 157: case 162: case 172: case 182: case 183: {

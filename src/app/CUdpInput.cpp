@@ -263,8 +263,12 @@ void CUdpInput::readPending()
     // display) lets the socket's readiness in again: the rest of the batch
     // goes first, so that the order of arrival holds.
     if (m_reading) {
+        if (m_batchEnd)
+            m_batchEnd();
         deliverBatch();
         readPendingNested();
+        if (m_batchEnd)
+            m_batchEnd();
         return;
     }
     const QScopedValueRollback<bool> reading(m_reading, true);
@@ -274,5 +278,7 @@ void CUdpInput::readPending()
             return;
         count += got;
         deliverBatch();
+        if (m_batchEnd)
+            m_batchEnd();
     }
 }

@@ -60,6 +60,10 @@ public:
     int grantedReceiveBuffer() const { return m_granted; }
     QString errorString() const { return m_error; }
 
+    // Called after each batch read has been handed on, and before handing on
+    // in a nested read: where the relays held for one readiness are sent.
+    void setBatchEnd(std::function<void()> batchEnd) { m_batchEnd = std::move(batchEnd); }
+
     // Reads and hands on what is pending; the owner calls it on readyRead.
     void readPending();
     // Stops reading and releases the port.
@@ -78,6 +82,7 @@ private:
     void readPendingNested();
 
     Handler m_handler;
+    std::function<void()> m_batchEnd;
     int m_fd = -1;
     std::uint16_t m_port = 0;
     int m_granted = 0;

@@ -34,10 +34,14 @@ CUdpSender::CUdpSender() : m_fd4(openSocket(AF_INET, "IPv4"))
 {
     // A host without IPv6 still sends to every IPv4 peer.
     m_fd6 = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    m_hosts.reserve(MaxKnownHosts);
+    m_heldBytes.resize(HeldBytesMax);
+    m_held.reserve(HeldMax);
 }
 
 CUdpSender::~CUdpSender()
 {
+    flush();
     if (m_fd4 >= 0)
         ::close(m_fd4);
     if (m_fd6 >= 0)
@@ -53,6 +57,8 @@ const CUdpSender::tagKnownHost *CUdpSender::known(const std::string &host)
     const QHostAddress address(QString::fromStdString(host));
     if (address.isNull())
         return nullptr;
+    // Held relays point into the list that is about to change.
+    flush();
     tagKnownHost entry = {};
     entry.text = host;
     bool isV4 = false;
@@ -107,9 +113,11 @@ void fillAddresses(diag::pcapng::tagUdpPacket &packet, const void *destination)
 
 } // namespace
 
-void CUdpSender::tap(std::string_view bytes, const tagKnownHost *target, std::uint16_t port, bool sent)
+void CUdpSender::tap(std::string_view bytes, const tagKnownHost *target, std::uint16_t port, bool sent, bool held)
 {
-    if (m_counters)
+    // A held relay was counted for its datagram when it was held; only a
+    // send that then fails is counted again, as the executive's own.
+    if (m_counters && (!held || !sent))
         m_counters->sent(bytes.size(), sent);
     if (!m_capture || !sent)
         return;
@@ -138,6 +146,74 @@ void CUdpSender::sendDatagram(std::string_view bytes, const std::string &host, s
             m_counters->sent(bytes.size(), false);
         return;
     }
+    // Nothing overtakes a held relay.
+    flush();
+    sendNow(bytes, target, port);
+}
+
+void CUdpSender::hold(std::string_view bytes, const std::string &host, std::uint16_t port)
+{
+    const tagKnownHost *target = known(host);
+    if (!target || !target->v4 || m_fd4 < 0 || bytes.size() > HeldBytesMax) {
+        sendDatagram(bytes, host, port);
+        return;
+    }
+    std::size_t offset = m_held.empty() ? 0 : m_held.back().offset + m_held.back().size;
+    if (m_held.size() == HeldMax || offset + bytes.size() > HeldBytesMax) {
+        flush();
+        offset = 0;
+    }
+    std::memcpy(m_heldBytes.data() + offset, bytes.data(), bytes.size());
+    m_held.push_back({offset, bytes.size(), target, port});
+    // Counted now, while the datagram it relays is the one being handled.
+    if (m_counters)
+        m_counters->sent(bytes.size(), true);
+}
+
+void CUdpSender::flush()
+{
+    if (m_held.empty())
+        return;
+    mmsghdr messages[HeldMax];
+    iovec pieces[HeldMax];
+    sockaddr_in targets[HeldMax];
+    const std::size_t count = m_held.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const tagHeld &held = m_held[i];
+        targets[i] = held.target->address4;
+        targets[i].sin_port = htons(held.port);
+        pieces[i] = {m_heldBytes.data() + held.offset, held.size};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &targets[i];
+        messages[i].msg_hdr.msg_namelen = sizeof targets[i];
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    // A datagram the kernel refuses is lost and counted, as with one send;
+    // the ones after it still go.
+    std::size_t next = 0;
+    while (next < count) {
+        const int sent = ::sendmmsg(m_fd4, messages + next, static_cast<unsigned>(count - next), 0);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        const std::size_t done = sent > 0 ? std::size_t(sent) : 0;
+        if (m_counters || m_capture)
+            for (std::size_t i = next; i < next + done; ++i)
+                tap({m_heldBytes.data() + m_held[i].offset, m_held[i].size}, m_held[i].target, m_held[i].port,
+                    messages[i].msg_len == m_held[i].size, true);
+        next += done;
+        if (sent <= 0 && next < count) {
+            if (m_counters || m_capture)
+                tap({m_heldBytes.data() + m_held[next].offset, m_held[next].size}, m_held[next].target,
+                    m_held[next].port, false, true);
+            ++next;
+        }
+    }
+    m_held.clear();
+}
+
+void CUdpSender::sendNow(std::string_view bytes, const tagKnownHost *target, std::uint16_t port)
+{
     // Sends are not checked by the suite: a datagram that cannot go is lost,
     // and counted.
     ssize_t sent = -1;
@@ -153,7 +229,7 @@ void CUdpSender::sendDatagram(std::string_view bytes, const std::string &host, s
         sent = ::sendto(m_fd6, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
     if (m_counters || m_capture)
-        tap(bytes, target, port, sent == ssize_t(bytes.size()));
+        tap(bytes, target, port, sent == ssize_t(bytes.size()), false);
 }
 
 void CTappedSender::sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port)

@@ -27,6 +27,14 @@ public:
     CUdpSender &operator=(const CUdpSender &) = delete;
 
     void sendDatagram(std::string_view bytes, const std::string &host, std::uint16_t port) override;
+    // Relays to IPv4 peers wait here until flush() or until the room below is
+    // full, then leave in one sendmmsg; anything else sends what waits first.
+    void hold(std::string_view bytes, const std::string &host, std::uint16_t port) override;
+    void flush() override;
+
+    // Datagrams and bytes held at the most before they go by themselves.
+    static constexpr std::size_t HeldMax = 64;
+    static constexpr std::size_t HeldBytesMax = 256 * 1024;
 
     // Every send is counted (a failed one as a drop) and every datagram sent
     // written to the capture. Either may be null; both outlive the sender.
@@ -43,7 +51,19 @@ private:
 
     const tagKnownHost *known(const std::string &host);
 
-    void tap(std::string_view bytes, const tagKnownHost *target, std::uint16_t port, bool sent);
+    void tap(std::string_view bytes, const tagKnownHost *target, std::uint16_t port, bool sent, bool held);
+    void sendNow(std::string_view bytes, const tagKnownHost *target, std::uint16_t port);
+
+    // One held relay: its bytes in m_heldBytes, where it goes. The target
+    // stays valid while held: the host list is only cleared by a lookup,
+    // and every lookup flushes first.
+    struct tagHeld
+    {
+        std::size_t offset;
+        std::size_t size;
+        const tagKnownHost *target;
+        std::uint16_t port;
+    };
 
     int m_fd4 = -1;
     int m_fd6 = -1;
@@ -54,6 +74,9 @@ private:
     diag::CTrafficCounters *m_counters = nullptr;
     diag::CCapture *m_capture = nullptr;
     std::vector<tagKnownHost> m_hosts;
+    // Made once: holding allocates nothing per datagram.
+    std::vector<char> m_heldBytes;
+    std::vector<tagHeld> m_held;
 };
 
 // Counts and captures what another sender sends (the page answers' own

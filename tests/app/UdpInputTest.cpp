@@ -103,6 +103,42 @@ TEST_F(UdpInputTest, EveryDatagramArrivesWithItsSenderAndNothingElse)
     EXPECT_EQ(m_arrivals[2].datagram, "last");
 }
 
+// Held relays leave only on a flush, when their room is full, or before
+// anything else this sender sends: in the order they were handed over.
+TEST_F(UdpInputTest, HeldRelaysLeaveInTheirOrderAndNothingOvertakesThem)
+{
+    ASSERT_TRUE(m_input.bind(0)) << m_input.errorString().toStdString();
+    const std::uint16_t port = m_input.localPort();
+    CUdpSender sender;
+    const auto text = [](int i) { return "$ORHYX,71," + std::to_string(i) + ",\n\r"; };
+
+    for (int i = 0; i < 3; ++i)
+        sender.hold(text(i), "127.0.0.1", port);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(m_arrivals.empty()) << "a held relay went before its flush";
+    sender.flush();
+    waitFor(3);
+    ASSERT_EQ(m_arrivals.size(), 3u);
+
+    // A full room goes by itself; a direct send, an IPv6 peer and a new host
+    // each send what is held first.
+    int next = 3;
+    for (std::size_t i = 0; i < CUdpSender::HeldMax + 1; ++i)
+        sender.hold(text(next++), "127.0.0.1", port);
+    sender.sendDatagram(text(next++), "127.0.0.1", port);
+    sender.hold(text(next++), "127.0.0.1", port);
+    sender.hold(text(next++), "::1", port);
+    sender.hold(text(next++), "127.0.0.1", port);
+    sender.hold(text(next++), "127.000.000.001", port);
+    sender.flush();
+    waitFor(std::size_t(next));
+
+    ASSERT_EQ(m_arrivals.size(), std::size_t(next));
+    for (int i = 0; i < next; ++i)
+        EXPECT_EQ(m_arrivals[std::size_t(i)].datagram.toStdString(), text(i)) << "at " << i;
+}
+
 TEST_F(UdpInputTest, ASecondBindIsRefusedAndAClosedInputGivesItsPortBack)
 {
     ASSERT_TRUE(m_input.bind(0));

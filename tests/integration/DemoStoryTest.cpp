@@ -224,7 +224,10 @@ TEST_F(DemoStory, ThePageShowsEveryStepAndTheDemoEndsCleanly)
         },
         "(458)"))
         << pageText().toStdString() << story();
-    EXPECT_TRUE(sounderState().contains("logging")) << sounderState().toStdString();
+    // The list of sounders is drawn apart from the main window, and is
+    // briefly empty while it is drawn anew: waited for like every step.
+    EXPECT_TRUE(shownBefore([&] { return sounderState().contains("logging"); }, "(458)"))
+        << sounderState().toStdString();
 
     // A new line from the operator GUI begins at once: the next number goes
     // to the CCU, and the page shows it.
