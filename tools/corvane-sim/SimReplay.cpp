@@ -1,0 +1,305 @@
+#include "corvane-sim/SimReplay.h"
+
+#include "corvane-sim/SimText.h"
+#include "protocol/Sentence.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+
+namespace sim::replay {
+
+namespace {
+
+constexpr std::uint16_t kInputPorts[] = {14814, 4002, 4827};
+
+std::optional<int> readNumber(std::string_view text)
+{
+    int value = 0;
+    if (text.empty())
+        return std::nullopt;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// "N", "N-M" or "N-".
+bool parseRange(std::string_view text, tagFieldRange &range, std::string &reason)
+{
+    const std::size_t dash = text.find('-');
+    const std::optional<int> first = readNumber(trimmed(text.substr(0, dash)));
+    if (!first) {
+        reason = "\"" + std::string(text) + "\" is no field number";
+        return false;
+    }
+    range.first = *first;
+    range.last = *first;
+    if (dash != std::string_view::npos) {
+        const std::string_view rest = trimmed(text.substr(dash + 1));
+        if (rest.empty()) {
+            range.last = -1;
+        } else {
+            const std::optional<int> last = readNumber(rest);
+            if (!last || *last < *first) {
+                reason = "\"" + std::string(text) + "\" is no range of fields";
+                return false;
+            }
+            range.last = *last;
+        }
+    }
+    // The talker and the id are what the table is keyed by: masking them
+    // would make any two sentences equal.
+    if (range.first < 2) {
+        reason = "field " + std::to_string(range.first) + " is the talker or the id and cannot be masked";
+        return false;
+    }
+    return true;
+}
+
+std::string fieldOrNone(const std::vector<std::string> &fields, int index)
+{
+    if (index < 0 || std::size_t(index) >= fields.size())
+        return "(none)";
+    return "\"" + escapeBytes(fields[std::size_t(index)]) + "\"";
+}
+
+struct tagPortDifference
+{
+    std::uint16_t port = 0;
+    std::size_t index = 0; // in the port's sequence
+    std::uint64_t expectedTimeNs = std::numeric_limits<std::uint64_t>::max();
+};
+
+} // namespace
+
+bool isInputPort(std::uint16_t port)
+{
+    return std::find(std::begin(kInputPorts), std::end(kInputPorts), port) != std::end(kInputPorts);
+}
+
+tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets)
+{
+    // Everything towards a port that is not an input port was sent by the
+    // executive, so those source ports are its own. Port 0 is a send whose
+    // socket's port was not known when captured, not a port of anyone's.
+    std::set<std::uint16_t> ownPorts;
+    for (const auto &packet : packets)
+        if (!isInputPort(packet.destinationPort) && packet.sourcePort != 0)
+            ownPorts.insert(packet.sourcePort);
+
+    tagReplayPlan plan;
+    for (const auto &packet : packets) {
+        tagReplayDatagram datagram{packet.timeNs, packet.sourcePort, packet.destinationPort, packet.payload};
+        if (isInputPort(packet.destinationPort)) {
+            // A post to itself is in the capture twice, sent and received;
+            // the running executive makes it again from what it is given.
+            if (ownPorts.count(packet.sourcePort)) {
+                ++plan.ownPosts;
+                continue;
+            }
+            plan.answersBefore.push_back(plan.outbound.size());
+            plan.peerPorts.insert(packet.sourcePort);
+            plan.inbound.push_back(std::move(datagram));
+            continue;
+        }
+        plan.listenPorts.insert(packet.destinationPort);
+        if (plan.inbound.empty()) {
+            ++plan.startupSends;
+            continue;
+        }
+        plan.outbound.push_back(std::move(datagram));
+    }
+    plan.peerPorts.erase(0);
+    return plan;
+}
+
+tagMaskTable builtInMask()
+{
+    return {
+        // Alerts: the alert's id and its time in milliseconds.
+        {470, {{2, 3}}},
+        // Disk report: free and total space of each disk, and the disks
+        // themselves, differ from one machine to the next.
+        {754, {{3, -1}}},
+        // Disk hand-over: the handle of a record in the sender's memory.
+        {758, {{2, -1}}},
+    };
+}
+
+bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *error)
+{
+    tagMaskTable read;
+    int lineNumber = 0;
+    for (std::string_view line : splitAt(text, '\n')) {
+        ++lineNumber;
+        const std::size_t comment = line.find('#');
+        if (comment != std::string_view::npos)
+            line = line.substr(0, comment);
+        line = trimmed(line);
+        if (line.empty())
+            continue;
+        const std::size_t blank = line.find_first_of(" \t");
+        const std::optional<int> id = readNumber(line.substr(0, blank));
+        std::string reason;
+        if (!id || *id == 0) {
+            reason = "\"" + std::string(line.substr(0, blank)) + "\" is no sentence id";
+        } else if (blank == std::string_view::npos) {
+            reason = "sentence " + std::to_string(*id) + " names no field";
+        } else {
+            std::vector<tagFieldRange> ranges;
+            for (std::string_view part : splitAt(trimmed(line.substr(blank)), ',')) {
+                tagFieldRange range;
+                if (!parseRange(trimmed(part), range, reason))
+                    break;
+                ranges.push_back(range);
+            }
+            if (reason.empty()) {
+                auto &into = read[*id];
+                into.insert(into.end(), ranges.begin(), ranges.end());
+                continue;
+            }
+        }
+        if (error)
+            *error = "line " + std::to_string(lineNumber) + ": " + reason;
+        return false;
+    }
+    table = std::move(read);
+    return true;
+}
+
+std::string maskTableText(const tagMaskTable &table)
+{
+    std::string text;
+    for (const auto &[id, ranges] : table) {
+        text += std::to_string(id) + " ";
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            if (i)
+                text += ",";
+            text += std::to_string(ranges[i].first);
+            if (ranges[i].last < 0)
+                text += "-";
+            else if (ranges[i].last != ranges[i].first)
+                text += "-" + std::to_string(ranges[i].last);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+bool isMasked(const tagMaskTable &table, int id, int field)
+{
+    const auto found = table.find(id);
+    if (found == table.end())
+        return false;
+    return std::any_of(found->second.begin(), found->second.end(), [field](const tagFieldRange &range) {
+        return field >= range.first && (range.last < 0 || field <= range.last);
+    });
+}
+
+int firstDifferingField(std::string_view expected, std::string_view received, const tagMaskTable &mask)
+{
+    if (expected == received)
+        return -1;
+    if (!protocol::isSentence(expected) || !protocol::isSentence(received))
+        return 0;
+    const int id = protocol::sentenceId(expected);
+    if (id != protocol::sentenceId(received))
+        return 1;
+    const std::vector<std::string> a = protocol::splitFields(expected);
+    const std::vector<std::string> b = protocol::splitFields(received);
+    const std::size_t count = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (isMasked(mask, id, int(i)))
+            continue;
+        if (i >= a.size() || i >= b.size() || a[i] != b[i])
+            return int(i);
+    }
+    return -1;
+}
+
+tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
+                          const std::map<std::uint16_t, std::vector<std::string>> &received, const tagMaskTable &mask,
+                          std::size_t context)
+{
+    std::map<std::uint16_t, std::vector<const tagReplayDatagram *>> byPort;
+    for (const tagReplayDatagram &datagram : expected)
+        byPort[datagram.destinationPort].push_back(&datagram);
+    for (const auto &entry : received)
+        byPort[entry.first];
+
+    static const std::vector<std::string> none;
+    tagComparison result;
+    std::optional<tagPortDifference> first;
+    std::size_t portsDiffering = 0;
+    for (const auto &[port, wanted] : byPort) {
+        const auto got = received.find(port);
+        const std::vector<std::string> &sent = got == received.end() ? none : got->second;
+        ++result.portsCompared;
+        const std::size_t common = std::min(wanted.size(), sent.size());
+        std::size_t i = 0;
+        while (i < common && firstDifferingField(wanted[i]->payload, sent[i], mask) < 0)
+            ++i;
+        result.sentencesCompared += i;
+        if (i == wanted.size() && i == sent.size())
+            continue;
+        ++portsDiffering;
+        tagPortDifference here{port, i};
+        if (i < wanted.size())
+            here.expectedTimeNs = wanted[i]->timeNs;
+        if (!first || here.expectedTimeNs < first->expectedTimeNs)
+            first = here;
+    }
+    if (!first)
+        return result;
+
+    result.equal = false;
+    const std::vector<const tagReplayDatagram *> &wanted = byPort[first->port];
+    const auto got = received.find(first->port);
+    const std::vector<std::string> &sent = got == received.end() ? none : got->second;
+    const std::size_t i = first->index;
+    std::string &text = result.difference;
+    text = "Port " + std::to_string(first->port) + ": datagram " + std::to_string(i + 1) + " differs; the capture holds "
+         + std::to_string(wanted.size()) + " to this port, the executive sent " + std::to_string(sent.size()) + " ("
+         + std::to_string(portsDiffering) + " of " + std::to_string(result.portsCompared) + " ports differ)\n";
+    for (std::size_t k = i > context ? i - context : 0; k < i; ++k)
+        text += "  before:   " + escapeBytes(sent[k]) + "\n";
+    text += "  expected: " + (i < wanted.size() ? escapeBytes(wanted[i]->payload) : std::string("nothing more")) + "\n";
+    text += "  received: " + (i < sent.size() ? escapeBytes(sent[i]) : std::string("nothing more")) + "\n";
+    if (i < wanted.size() && i < sent.size()) {
+        const int field = firstDifferingField(wanted[i]->payload, sent[i], mask);
+        const std::vector<std::string> a = protocol::splitFields(wanted[i]->payload);
+        const std::vector<std::string> b = protocol::splitFields(sent[i]);
+        if (field == 0 && !(protocol::isSentence(wanted[i]->payload) && protocol::isSentence(sent[i])))
+            text += "  not both sentences: compared byte for byte\n";
+        else
+            text += "  field " + std::to_string(field) + " differs: expected " + fieldOrNone(a, field) + ", received "
+                  + fieldOrNone(b, field) + "\n";
+    }
+    return result;
+}
+
+} // namespace sim::replay

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "diag/Pcapng.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The pieces of "corvane-sim replay" that need no socket: which datagrams of a
+// capture the replay sends and which it expects back, the table of fields
+// that may differ between two runs, and the comparison of what the executive
+// sent with what the capture says it sent.
+namespace sim::replay {
+
+// The executive's input ports: the datagrams a capture holds towards them
+// came from its peers (or from itself); everything else is what it sent.
+bool isInputPort(std::uint16_t port);
+
+struct tagReplayDatagram
+{
+    std::uint64_t timeNs = 0;
+    std::uint16_t sourcePort = 0;
+    std::uint16_t destinationPort = 0;
+    std::string payload;
+};
+
+struct tagReplayPlan
+{
+    // The peers' datagrams, in the order the executive received them.
+    std::vector<tagReplayDatagram> inbound;
+    // What the executive sent to its peers from the first inbound datagram
+    // on, in capture order. What it sent before that is its own start-up,
+    // which a replay into a running executive cannot see again.
+    std::vector<tagReplayDatagram> outbound;
+    // For each inbound datagram, how many of outbound the capture holds
+    // before it: the answers a replay waits for before sending it.
+    std::vector<std::size_t> answersBefore;
+    // Source ports of the peers, to be bound so answers to them arrive.
+    std::set<std::uint16_t> peerPorts;
+    // Every port the executive sent to, whatever the time.
+    std::set<std::uint16_t> listenPorts;
+    // The executive's own posts to its input ports (sent from a port it
+    // sends its relays from): it posts them again itself, so they are
+    // neither replayed nor compared.
+    std::size_t ownPosts = 0;
+    // Sends before the first inbound datagram.
+    std::size_t startupSends = 0;
+};
+
+tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets);
+
+// Fields that carry times, ids, sizes or counters, by sentence id. Field 0 is
+// the talker, field 1 the id; a range with last -1 runs to the end of the
+// sentence (for sentences with a repeated group, such as a disk report).
+struct tagFieldRange
+{
+    int first = 0;
+    int last = 0;
+
+    bool operator==(const tagFieldRange &other) const { return first == other.first && last == other.last; }
+};
+using tagMaskTable = std::map<int, std::vector<tagFieldRange>>;
+
+tagMaskTable builtInMask();
+
+// A mask file: one sentence a line, "ID FIELD[,FIELD...]" where FIELD is N,
+// N-M or N- (to the end); "#" starts a comment, blank lines are skipped.
+// The file replaces the built-in table (an empty file masks nothing). False
+// with the line and the reason in *error when a line does not read.
+bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *error);
+
+// The table as a mask file says it, for --help and the README.
+std::string maskTableText(const tagMaskTable &table);
+
+bool isMasked(const tagMaskTable &table, int id, int field);
+
+// Two datagrams are the same when they are byte for byte, or both sentences
+// of the same id whose unmasked fields are equal. The index of the first
+// field that differs, -1 when none does; a datagram that is no sentence
+// counts as one field 0.
+int firstDifferingField(std::string_view expected, std::string_view received, const tagMaskTable &mask);
+
+struct tagComparison
+{
+    bool equal = true;
+    std::size_t portsCompared = 0;
+    std::size_t sentencesCompared = 0;
+    // The first difference with its context, readable; empty when equal.
+    std::string difference;
+};
+
+// Compares, port by port and in order, what the executive sent during the
+// replay with what the capture holds. The reported difference is the one
+// whose expected datagram came first in the capture (a datagram received
+// beyond the expected ones counts as later than all of them).
+tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
+                          const std::map<std::uint16_t, std::vector<std::string>> &received,
+                          const tagMaskTable &mask, std::size_t context = 3);
+
+} // namespace sim::replay
