@@ -13,6 +13,11 @@ namespace sim::replay {
 namespace {
 
 constexpr std::uint16_t kInputPorts[] = {14814, 4002, 4827};
+// Sentences the executive posts to its own input ports and no peer sends:
+// the message list's database check, a started sounder, the command queue's
+// trigger, a timer and the disk task's hand-over. Some leave from sockets
+// whose sends are not captured, so their source port does not tell.
+constexpr int kOwnPostIds[] = {32, 39, 418, 422, 758};
 
 std::optional<int> readNumber(std::string_view text)
 {
@@ -74,7 +79,7 @@ bool parseRange(std::string_view text, tagFieldRange &range, std::string &reason
     // The talker and the id are what the table is keyed by: masking them
     // would make any two sentences equal.
     if (range.first < 2) {
-        reason = "field " + std::to_string(range.first) + " is the talker or the id and cannot be masked";
+        reason = "field " + std::to_string(range.first) + " is the talker or the key and cannot be masked";
         return false;
     }
     return true;
@@ -117,7 +122,9 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
         if (isInputPort(packet.destinationPort)) {
             // A post to itself is in the capture twice, sent and received;
             // the running executive makes it again from what it is given.
-            if (ownPorts.count(packet.sourcePort)) {
+            const int id = protocol::isSentence(packet.payload) ? protocol::sentenceId(packet.payload) : 0;
+            if (ownPorts.count(packet.sourcePort)
+                || std::find(std::begin(kOwnPostIds), std::end(kOwnPostIds), id) != std::end(kOwnPostIds)) {
                 ++plan.ownPosts;
                 continue;
             }
@@ -141,13 +148,29 @@ tagMaskTable builtInMask()
 {
     return {
         // Alerts: the alert's id and its time in milliseconds.
-        {470, {{2, 3}}},
+        {"470", {{2, 3}}},
         // Disk report: free and total space of each disk, and the disks
         // themselves, differ from one machine to the next.
-        {754, {{3, -1}}},
+        {"754", {{3, -1}}},
         // Disk hand-over: the handle of a record in the sender's memory.
-        {758, {{2, -1}}},
+        {"758", {{2, -1}}},
+        // The resource monitor's readings to the status display: values of
+        // the machine, on a timer.
+        {"CPU_LOAD", {kSkip}},
+        {"MEM_AVAIL", {kSkip}},
+        {"MEM_USED", {kSkip}},
     };
+}
+
+std::string datagramKey(std::string_view datagram)
+{
+    if (protocol::isSentence(datagram))
+        return std::to_string(protocol::sentenceId(datagram));
+    const std::size_t comma = datagram.find(',');
+    if (comma == std::string_view::npos)
+        return {};
+    const std::string_view rest = datagram.substr(comma + 1);
+    return std::string(trimmed(rest.substr(0, rest.find(','))));
 }
 
 bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *error)
@@ -163,22 +186,28 @@ bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *err
         if (line.empty())
             continue;
         const std::size_t blank = line.find_first_of(" \t");
-        const std::optional<int> id = readNumber(line.substr(0, blank));
+        std::string key(line.substr(0, blank));
         std::string reason;
-        if (!id || *id == 0) {
-            reason = "\"" + std::string(line.substr(0, blank)) + "\" is no sentence id";
-        } else if (blank == std::string_view::npos) {
-            reason = "sentence " + std::to_string(*id) + " names no field";
+        if (const std::optional<int> id = readNumber(key))
+            key = std::to_string(*id);
+        const std::string_view fields = blank == std::string_view::npos ? std::string_view() : trimmed(line.substr(blank));
+        if (key.find(',') != std::string::npos || key == "0") {
+            reason = "\"" + key + "\" is no sentence id or key (a key is one field: no comma)";
+        } else if (fields.empty()) {
+            reason = key + " names no field";
+        } else if (fields == "skip") {
+            read[key].push_back(kSkip);
+            continue;
         } else {
             std::vector<tagFieldRange> ranges;
-            for (std::string_view part : splitAt(trimmed(line.substr(blank)), ',')) {
+            for (std::string_view part : splitAt(fields, ',')) {
                 tagFieldRange range;
                 if (!parseRange(trimmed(part), range, reason))
                     break;
                 ranges.push_back(range);
             }
             if (reason.empty()) {
-                auto &into = read[*id];
+                auto &into = read[key];
                 into.insert(into.end(), ranges.begin(), ranges.end());
                 continue;
             }
@@ -194,11 +223,15 @@ bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *err
 std::string maskTableText(const tagMaskTable &table)
 {
     std::string text;
-    for (const auto &[id, ranges] : table) {
-        text += std::to_string(id) + " ";
+    for (const auto &[key, ranges] : table) {
+        text += key + " ";
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             if (i)
                 text += ",";
+            if (ranges[i] == kSkip) {
+                text += "skip";
+                continue;
+            }
             text += std::to_string(ranges[i].first);
             if (ranges[i].last < 0)
                 text += "-";
@@ -210,30 +243,35 @@ std::string maskTableText(const tagMaskTable &table)
     return text;
 }
 
-bool isMasked(const tagMaskTable &table, int id, int field)
+bool isMasked(const tagMaskTable &table, const std::string &key, int field)
 {
-    const auto found = table.find(id);
+    const auto found = table.find(key);
     if (found == table.end())
         return false;
     return std::any_of(found->second.begin(), found->second.end(), [field](const tagFieldRange &range) {
-        return field >= range.first && (range.last < 0 || field <= range.last);
+        return range == kSkip || (field >= range.first && (range.last < 0 || field <= range.last));
     });
+}
+
+bool isSkipped(const tagMaskTable &table, std::string_view datagram)
+{
+    const auto found = table.find(datagramKey(datagram));
+    return found != table.end() && std::count(found->second.begin(), found->second.end(), kSkip) > 0;
 }
 
 int firstDifferingField(std::string_view expected, std::string_view received, const tagMaskTable &mask)
 {
     if (expected == received)
         return -1;
-    if (!protocol::isSentence(expected) || !protocol::isSentence(received))
-        return 0;
-    const int id = protocol::sentenceId(expected);
-    if (id != protocol::sentenceId(received))
-        return 1;
+    const std::string key = datagramKey(expected);
+    const bool sameKey = key == datagramKey(received);
     const std::vector<std::string> a = protocol::splitFields(expected);
     const std::vector<std::string> b = protocol::splitFields(received);
     const std::size_t count = std::max(a.size(), b.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (isMasked(mask, id, int(i)))
+        // Field 1 is the key itself, never masked: two keys that differ
+        // differ there (or before).
+        if (sameKey && i >= 2 && isMasked(mask, key, int(i)))
             continue;
         if (i >= a.size() || i >= b.size() || a[i] != b[i])
             return int(i);
@@ -247,17 +285,27 @@ tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
 {
     std::map<std::uint16_t, std::vector<const tagReplayDatagram *>> byPort;
     for (const tagReplayDatagram &datagram : expected)
-        byPort[datagram.destinationPort].push_back(&datagram);
-    for (const auto &entry : received)
-        byPort[entry.first];
+        if (!isSkipped(mask, datagram.payload))
+            byPort[datagram.destinationPort].push_back(&datagram);
+    std::map<std::uint16_t, std::vector<std::string>> kept;
+    for (const auto &[port, datagrams] : received) {
+        auto &into = kept[port];
+        for (const std::string &datagram : datagrams)
+            if (!isSkipped(mask, datagram))
+                into.push_back(datagram);
+        if (into.empty())
+            kept.erase(port);
+        else
+            byPort[port];
+    }
 
     static const std::vector<std::string> none;
     tagComparison result;
     std::optional<tagPortDifference> first;
     std::size_t portsDiffering = 0;
     for (const auto &[port, wanted] : byPort) {
-        const auto got = received.find(port);
-        const std::vector<std::string> &sent = got == received.end() ? none : got->second;
+        const auto got = kept.find(port);
+        const std::vector<std::string> &sent = got == kept.end() ? none : got->second;
         ++result.portsCompared;
         const std::size_t common = std::min(wanted.size(), sent.size());
         std::size_t i = 0;
@@ -278,8 +326,8 @@ tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
 
     result.equal = false;
     const std::vector<const tagReplayDatagram *> &wanted = byPort[first->port];
-    const auto got = received.find(first->port);
-    const std::vector<std::string> &sent = got == received.end() ? none : got->second;
+    const auto got = kept.find(first->port);
+    const std::vector<std::string> &sent = got == kept.end() ? none : got->second;
     const std::size_t i = first->index;
     std::string &text = result.difference;
     text = "Port " + std::to_string(first->port) + ": datagram " + std::to_string(i + 1) + " differs; the capture holds "
@@ -293,10 +341,7 @@ tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
         const int field = firstDifferingField(wanted[i]->payload, sent[i], mask);
         const std::vector<std::string> a = protocol::splitFields(wanted[i]->payload);
         const std::vector<std::string> b = protocol::splitFields(sent[i]);
-        if (field == 0 && !(protocol::isSentence(wanted[i]->payload) && protocol::isSentence(sent[i])))
-            text += "  not both sentences: compared byte for byte\n";
-        else
-            text += "  field " + std::to_string(field) + " differs: expected " + fieldOrNone(a, field) + ", received "
+        text += "  field " + std::to_string(field) + " differs: expected " + fieldOrNone(a, field) + ", received "
                   + fieldOrNone(b, field) + "\n";
     }
     return result;

@@ -42,9 +42,10 @@ struct tagReplayPlan
     std::set<std::uint16_t> peerPorts;
     // Every port the executive sent to, whatever the time.
     std::set<std::uint16_t> listenPorts;
-    // The executive's own posts to its input ports (sent from a port it
-    // sends its relays from): it posts them again itself, so they are
-    // neither replayed nor compared.
+    // The executive's own posts to its input ports: the sentences only it
+    // sends there (32, 39, 418, 422, 758), and whatever came from a port it
+    // sends its relays from. The running executive posts them again itself,
+    // so they are neither replayed nor compared.
     std::size_t ownPosts = 0;
     // Sends before the first inbound datagram.
     std::size_t startupSends = 0;
@@ -52,9 +53,13 @@ struct tagReplayPlan
 
 tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets);
 
-// Fields that carry times, ids, sizes or counters, by sentence id. Field 0 is
-// the talker, field 1 the id; a range with last -1 runs to the end of the
-// sentence (for sentences with a repeated group, such as a disk report).
+// Fields that carry times, ids, sizes or counters, by the datagram's key:
+// a sentence's id (field 0 is the talker, field 1 the id), or for the
+// datagrams that are no sentence, such as the status items
+// "T_S,KEY,VALUE,N$", the text of their field 1. A range with last -1 runs to
+// the end (for sentences with a repeated group, such as a disk report); the
+// range Skip leaves the datagram out of the comparison altogether (readings
+// sent on a timer, whose count depends on how long a run took).
 struct tagFieldRange
 {
     int first = 0;
@@ -62,25 +67,30 @@ struct tagFieldRange
 
     bool operator==(const tagFieldRange &other) const { return first == other.first && last == other.last; }
 };
-using tagMaskTable = std::map<int, std::vector<tagFieldRange>>;
+inline constexpr tagFieldRange kSkip{-1, -1};
+using tagMaskTable = std::map<std::string, std::vector<tagFieldRange>>;
 
 tagMaskTable builtInMask();
 
-// A mask file: one sentence a line, "ID FIELD[,FIELD...]" where FIELD is N,
-// N-M or N- (to the end); "#" starts a comment, blank lines are skipped.
-// The file replaces the built-in table (an empty file masks nothing). False
-// with the line and the reason in *error when a line does not read.
+// The key a datagram is masked by; empty when it has no field 1.
+std::string datagramKey(std::string_view datagram);
+
+// A mask file: one key a line, "KEY FIELD[,FIELD...]" where FIELD is N,
+// N-M or N- (to the end), or "KEY skip"; "#" starts a comment, blank lines
+// are skipped. The file replaces the built-in table (an empty file masks
+// nothing). False with the line and the reason in *error when a line does
+// not read.
 bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *error);
 
 // The table as a mask file says it, for --help and the README.
 std::string maskTableText(const tagMaskTable &table);
 
-bool isMasked(const tagMaskTable &table, int id, int field);
+bool isMasked(const tagMaskTable &table, const std::string &key, int field);
+bool isSkipped(const tagMaskTable &table, std::string_view datagram);
 
-// Two datagrams are the same when they are byte for byte, or both sentences
-// of the same id whose unmasked fields are equal. The index of the first
-// field that differs, -1 when none does; a datagram that is no sentence
-// counts as one field 0.
+// Two datagrams are the same when they are byte for byte, or of the same key
+// with equal unmasked fields (both split at ","). The index of the first
+// field that differs, -1 when none does.
 int firstDifferingField(std::string_view expected, std::string_view received, const tagMaskTable &mask);
 
 struct tagComparison

@@ -353,9 +353,10 @@ const char *replayUsageText()
       --compare: instead, compares what the executive sent with the capture,
       port by port and in order, and prints the first difference with the
       datagrams before it and the field that differs; exit 0 equal, 1 not.
-      Fields that carry times, ids or sizes are not compared; the built-in
-      table ("ID FIELD,..." a line, field 0 the talker, 1 the id, "N-" to
-      the end) is
+      Fields that carry times, ids or sizes are not compared. The built-in
+      table, "KEY FIELD,..." a line (KEY a sentence id, or field 1 of a
+      datagram that is no sentence such as a status item; field 0 the talker,
+      1 the id; "N-" to the end; "skip": the datagram is not compared), is
 @TABLE@      and --mask MASKFILE replaces it (an empty file compares every field).
       An unreadable capture or mask, or a port the comparison needs that is
       in use, ends with 2 and the reason.
