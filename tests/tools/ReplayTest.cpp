@@ -68,13 +68,15 @@ std::vector<tagReplayDatagram> expectedOn(std::uint16_t port, const std::vector<
 // The executive's output socket is 5000 here. What it sent before the first
 // peer's datagram is its start-up; its posts to itself are in the capture
 // twice (sent and received) or, from sockets whose sends are not captured,
-// once from a port of no peer: neither is replayed.
+// once from a port of no peer: neither is replayed. A reading on a timer is
+// expected but no answer to wait for.
 TEST(ReplayPlan, SplitsACaptureIntoThePeersDatagramsAndTheExecutivesAnswers)
 {
     const tagReplayPlan plan = planReplay(writtenAndRead({
         {5000, 4811, "0_0,MEM_AVAIL,22121 MB,0$"},
         {40001, 14814, "$ORHYX,71,a,\n\r"},
         {5000, 4001, "$ORHYX,71,a,\n\r"},
+        {5000, 4811, "2040_1187,CPU_LOAD,1.0%,0$"},
         {5000, 14814, "$ORHYX,418,\n\r"},
         {5000, 14814, "$ORHYX,418,\n\r"},
         {40500, 4002, "$ORHYX,32\n\r"},
@@ -86,7 +88,7 @@ TEST(ReplayPlan, SplitsACaptureIntoThePeersDatagramsAndTheExecutivesAnswers)
         {5000, 14814, "$ORHYX,24,\n\r"},
         {5000, 14814, "$ORHYX,24,\n\r"},
         {40004, 14814, "$ORHYX,24,\n\r"},
-    }));
+    }), builtInMask());
 
     EXPECT_EQ(payloadsOf(plan.inbound), (std::vector<std::string>{"40001>14814 $ORHYX,71,a,\n\r",
                                                                    "4001>4002 $ORHYX,150,x,\n\r",
@@ -94,8 +96,8 @@ TEST(ReplayPlan, SplitsACaptureIntoThePeersDatagramsAndTheExecutivesAnswers)
                                                                    "40004>14814 $ORHYX,24,\n\r"}));
     EXPECT_EQ(plan.answersBefore, (std::vector<std::size_t>{0, 2, 3, 3}));
     EXPECT_EQ(payloadsOf(plan.outbound),
-              (std::vector<std::string>{"5000>4001 $ORHYX,71,a,\n\r", "0>4817 $ORHYX,403,SOCKET_DESCRIPTOR=-1\n\r",
-                                        "5000>4001 $ORHYX,150,x,\n\r"}));
+              (std::vector<std::string>{"5000>4001 $ORHYX,71,a,\n\r", "5000>4811 2040_1187,CPU_LOAD,1.0%,0$",
+                                        "0>4817 $ORHYX,403,SOCKET_DESCRIPTOR=-1\n\r", "5000>4001 $ORHYX,150,x,\n\r"}));
     EXPECT_EQ(plan.peerPorts, (std::set<std::uint16_t>{4001, 40001, 40003, 40004}));
     EXPECT_EQ(plan.listenPorts, (std::set<std::uint16_t>{4001, 4811, 4817}));
     EXPECT_EQ(plan.ownPosts, 6u);
@@ -106,14 +108,17 @@ TEST(ReplayMask, ReadsMaskFilesAndSaysWhichLineItRefuses)
 {
     tagMaskTable table;
     std::string error;
-    ASSERT_TRUE(parseMaskTable("# ours\n470 2,3 # id, time\n\n0754\t3-\r\n451 4-6\nMEM_USED skip\n470 9\n", table,
-                               &error))
+    ASSERT_TRUE(parseMaskTable("# ours\n470 2,3 # id, time\n\n0754\t3-\r\n451 4-6\nMEM_USED skip\n470 9\n"
+                               "MEM_USED 2\n616 2\n616 skip\n616 skip\n",
+                               table, &error))
         << error;
+    // A skipped key's fields are moot: one entry says it, whatever the order.
     const tagMaskTable wanted = {
         {"470", {{2, 2}, {3, 3}, {9, 9}}},
         {"754", {{3, -1}}},
         {"451", {{4, 6}}},
         {"MEM_USED", {kSkip}},
+        {"616", {kSkip}},
     };
     EXPECT_EQ(table, wanted);
     ASSERT_TRUE(parseMaskTable("", table, &error));
@@ -143,9 +148,18 @@ TEST(ReplayMask, ReadsMaskFilesAndSaysWhichLineItRefuses)
     }
 }
 
+// The built-in table with alerts compared as a capture that holds them
+// would compare them.
+tagMaskTable withAlertsMasked()
+{
+    tagMaskTable mask = builtInMask();
+    mask["470"] = {{2, 3}};
+    return mask;
+}
+
 TEST(ReplayMask, FindsTheFirstFieldThatDiffersOutsideTheMask)
 {
-    const tagMaskTable mask = builtInMask();
+    const tagMaskTable mask = withAlertsMasked();
     struct tagCase
     {
         const char *legend;
@@ -173,6 +187,7 @@ TEST(ReplayMask, FindsTheFirstFieldThatDiffersOutsideTheMask)
     EXPECT_EQ(datagramKey("0_0,CPU_LOAD,65.8%,0$"), "CPU_LOAD");
     EXPECT_TRUE(isSkipped(mask, "0_0,CPU_LOAD,65.8%,0$"));
     EXPECT_FALSE(isSkipped(mask, "$ORHYX,470,17,0,2,T,text\n\r"));
+    EXPECT_TRUE(isSkipped(builtInMask(), "$ORHYX,470,17,0,2,T,text\n\r"));
 }
 
 // Port by port and in order; the timer's readings are left out whatever
@@ -187,7 +202,7 @@ TEST(ReplayCompare, EqualWhenEveryPortGotTheSameOutsideTheMask)
         {4001, {"$ORHYX,71,a,\n\r", "$ORHYX,150,b,\n\r"}},
         {25035, {"0_0,CPU_LOAD,7.0%,0$", "$ORHYX,470,9,5000,2,T,disk full\n\r", "0_0,CPU_LOAD,9.0%,0$"}},
     };
-    const tagComparison comparison = compareSent(expected, received, builtInMask());
+    const tagComparison comparison = compareSent(expected, received, withAlertsMasked());
     EXPECT_TRUE(comparison.equal) << comparison.difference;
     EXPECT_EQ(comparison.portsCompared, 2u);
     EXPECT_EQ(comparison.sentencesCompared, 3u);

@@ -106,7 +106,7 @@ bool isInputPort(std::uint16_t port)
     return std::find(std::begin(kInputPorts), std::end(kInputPorts), port) != std::end(kInputPorts);
 }
 
-tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets)
+tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets, const tagMaskTable &mask)
 {
     // Everything towards a port that is not an input port was sent by the
     // executive, so those source ports are its own. Port 0 is a send whose
@@ -117,6 +117,7 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
             ownPorts.insert(packet.sourcePort);
 
     tagReplayPlan plan;
+    std::size_t answers = 0;
     for (const auto &packet : packets) {
         tagReplayDatagram datagram{packet.timeNs, packet.sourcePort, packet.destinationPort, packet.payload};
         if (isInputPort(packet.destinationPort)) {
@@ -128,7 +129,7 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
                 ++plan.ownPosts;
                 continue;
             }
-            plan.answersBefore.push_back(plan.outbound.size());
+            plan.answersBefore.push_back(answers);
             plan.peerPorts.insert(packet.sourcePort);
             plan.inbound.push_back(std::move(datagram));
             continue;
@@ -138,6 +139,8 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
             ++plan.startupSends;
             continue;
         }
+        if (!isSkipped(mask, datagram.payload))
+            ++answers;
         plan.outbound.push_back(std::move(datagram));
     }
     plan.peerPorts.erase(0);
@@ -147,8 +150,11 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
 tagMaskTable builtInMask()
 {
     return {
-        // Alerts: the alert's id and its time in milliseconds.
-        {"470", {{2, 3}}},
+        // Alerts leave from the message system's own socket, whose sends a
+        // capture does not hold: what the executive sends of them during a
+        // replay has nothing to be compared with. (A capture that holds
+        // them compares them with "470 2-3": the alert's id and time.)
+        {"470", {kSkip}},
         // Disk report: free and total space of each disk, and the disks
         // themselves, differ from one machine to the next.
         {"754", {{3, -1}}},
@@ -196,7 +202,8 @@ bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *err
         } else if (fields.empty()) {
             reason = key + " names no field";
         } else if (fields == "skip") {
-            read[key].push_back(kSkip);
+            // Skipping the datagram makes its fields moot: one entry says it.
+            read[key] = {kSkip};
             continue;
         } else {
             std::vector<tagFieldRange> ranges;
@@ -208,7 +215,8 @@ bool parseMaskTable(std::string_view text, tagMaskTable &table, std::string *err
             }
             if (reason.empty()) {
                 auto &into = read[key];
-                into.insert(into.end(), ranges.begin(), ranges.end());
+                if (!(into.size() == 1 && into.front() == kSkip))
+                    into.insert(into.end(), ranges.begin(), ranges.end());
                 continue;
             }
         }

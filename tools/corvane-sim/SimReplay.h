@@ -36,7 +36,9 @@ struct tagReplayPlan
     // which a replay into a running executive cannot see again.
     std::vector<tagReplayDatagram> outbound;
     // For each inbound datagram, how many of outbound the capture holds
-    // before it: the answers a replay waits for before sending it.
+    // before it, leaving out those the mask skips (they come on a timer, or
+    // are not captured at all): the answers a replay waits for before
+    // sending it.
     std::vector<std::size_t> answersBefore;
     // Source ports of the peers, to be bound so answers to them arrive.
     std::set<std::uint16_t> peerPorts;
@@ -51,7 +53,7 @@ struct tagReplayPlan
     std::size_t startupSends = 0;
 };
 
-tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets);
+
 
 // Fields that carry times, ids, sizes or counters, by the datagram's key:
 // a sentence's id (field 0 is the talker, field 1 the id), or for the
@@ -92,6 +94,8 @@ bool isSkipped(const tagMaskTable &table, std::string_view datagram);
 // with equal unmasked fields (both split at ","). The index of the first
 // field that differs, -1 when none does.
 int firstDifferingField(std::string_view expected, std::string_view received, const tagMaskTable &mask);
+
+tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets, const tagMaskTable &mask);
 
 struct tagComparison
 {

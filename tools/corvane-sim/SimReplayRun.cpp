@@ -103,6 +103,8 @@ bool readWhole(const std::string &path, std::string &content, std::string &error
 class CPeers
 {
 public:
+    explicit CPeers(const replay::tagMaskTable &mask) : m_mask(mask) {}
+
     // The ports the executive sends to must be had for a comparison; a
     // peer's source port is taken where it is free and otherwise replaced by
     // one of the system's choosing (the executive answers to fixed ports).
@@ -175,13 +177,23 @@ public:
             while (owners[i]->receive(datagram)) {
                 const std::uint16_t port = owners[i] == m_fallback.get() ? ownPort(*m_fallback) : owners[i]->port();
                 m_received[port].push_back(datagram);
-                ++m_count;
+                // What the mask skips is no answer the capture counts.
+                if (!replay::isSkipped(m_mask, datagram))
+                    ++m_count;
             }
         }
         return true;
     }
 
+    // The datagrams received that the comparison counts.
     std::size_t count() const { return m_count; }
+    std::size_t total() const
+    {
+        std::size_t n = 0;
+        for (const auto &entry : m_received)
+            n += entry.second.size();
+        return n;
+    }
     const std::map<std::uint16_t, std::vector<std::string>> &received() const { return m_received; }
 
 private:
@@ -193,6 +205,7 @@ private:
         return ntohs(address.sin_port);
     }
 
+    const replay::tagMaskTable &m_mask;
     std::map<std::uint16_t, std::unique_ptr<CBoundPort>> m_ports;
     std::unique_ptr<CBoundPort> m_fallback;
     std::map<std::uint16_t, std::vector<std::string>> m_received;
@@ -230,7 +243,7 @@ int runReplay(const std::vector<std::string> &args)
     if (!capture.complete)
         std::fprintf(stderr, "corvane-sim replay: %s is cut short; the %zu datagrams before the cut are replayed\n",
                      options->file.c_str(), capture.packets.size());
-    const replay::tagReplayPlan plan = replay::planReplay(capture.packets);
+    const replay::tagReplayPlan plan = replay::planReplay(capture.packets, mask);
     if (plan.inbound.empty())
         return fail(options->file + " holds no datagram to the executive's input ports (14814, 4002, 4827)");
 
@@ -238,7 +251,7 @@ int runReplay(const std::vector<std::string> &args)
     if (!resolveIpv4(options->host, 0, target, &error))
         return fail(error);
     CTerminationSignals signals;
-    CPeers peers;
+    CPeers peers(mask);
     if (!peers.bind(plan, options->compare, error))
         return fail(error);
 
@@ -308,7 +321,7 @@ int runReplay(const std::vector<std::string> &args)
     std::fprintf(stderr,
                  "corvane-sim replay: %zu datagrams replayed in %.1f s (%zu of the executive's own posts and %zu "
                  "start-up sends left out), %zu received back",
-                 plan.inbound.size(), seconds, plan.ownPosts, plan.startupSends, peers.count());
+                 plan.inbound.size(), seconds, plan.ownPosts, plan.startupSends, peers.total());
     if (sendFailures)
         std::fprintf(stderr, ", %zu could not be sent", sendFailures);
     if (stalls)
