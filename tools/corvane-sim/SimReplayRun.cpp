@@ -2,6 +2,7 @@
 
 #include "corvane-sim/SimCommands.h"
 #include "corvane-sim/SimReplay.h"
+#include "corvane-sim/SimText.h"
 #include "corvane-sim/UdpPeer.h"
 
 #include <algorithm>
@@ -261,11 +262,21 @@ int runReplay(const std::vector<std::string> &args)
     // and not one per datagram after it.
     std::size_t shortfall = 0;
     std::size_t stalls = 0;
+    std::vector<const replay::tagReplayDatagram *> answers;
+    for (const replay::tagReplayDatagram &datagram : plan.outbound)
+        if (!replay::isSkipped(mask, datagram.payload))
+            answers.push_back(&datagram);
     const auto waitForAnswers = [&](std::size_t wanted) {
         const std::size_t need = wanted > shortfall ? wanted - shortfall : 0;
         const auto deadline = Clock::now() + kAnswerWait;
         while (peers.count() < need) {
             if (Clock::now() >= deadline) {
+                // Said once per stall, so a field engineer sees where the
+                // executive fell behind the capture, not only that it did.
+                const replay::tagReplayDatagram &late = *answers[peers.count() + shortfall];
+                std::fprintf(stderr, "corvane-sim replay: waited %lld ms for answer %zu of %zu (to port %u: %s) and went on\n",
+                             static_cast<long long>(kAnswerWait.count()), peers.count() + shortfall + 1, answers.size(),
+                             unsigned(late.destinationPort), escapeBytes(late.payload).substr(0, 120).c_str());
                 shortfall += need - peers.count();
                 ++stalls;
                 return true;
@@ -309,7 +320,7 @@ int runReplay(const std::vector<std::string> &args)
         if (!peers.receive(Clock::now(), signals))
             return fail("stopped by a signal");
     }
-    if (!waitForAnswers(plan.outbound.size()))
+    if (!waitForAnswers(answers.size()))
         return fail("stopped by a signal");
     for (std::size_t before = peers.count() + 1; before != peers.count();) {
         before = peers.count();
