@@ -68,8 +68,9 @@ std::vector<tagReplayDatagram> expectedOn(std::uint16_t port, const std::vector<
 // The executive's output socket is 5000 here. What it sent before the first
 // peer's datagram is its start-up; its posts to itself are in the capture
 // twice (sent and received) or, from sockets whose sends are not captured,
-// once from a port of no peer: neither is replayed. A reading on a timer is
-// expected but no answer to wait for.
+// once from a port of no peer: neither is replayed. A reading on a timer, and
+// what the executive sends after it took one of its timers' posts, are
+// expected but no answers to wait for.
 TEST(ReplayPlan, SplitsACaptureIntoThePeersDatagramsAndTheExecutivesAnswers)
 {
     const tagReplayPlan plan = planReplay(writtenAndRead({
@@ -84,6 +85,9 @@ TEST(ReplayPlan, SplitsACaptureIntoThePeersDatagramsAndTheExecutivesAnswers)
         {0, 4817, "$ORHYX,403,SOCKET_DESCRIPTOR=-1\n\r"},
         {4001, 4002, "$ORHYX,150,x,\n\r"},
         {5000, 4001, "$ORHYX,150,x,\n\r"},
+        {5000, 14814, "$ORHYX,422,CMD_GET_REMAIN_LINE_TIMEOUT,\n\r"},
+        {5000, 14814, "$ORHYX,422,CMD_GET_REMAIN_LINE_TIMEOUT,\n\r"},
+        {5000, 25035, "$ORHYX,451,459,default:XJ2040_1187, 30,1\n\r"},
         {40003, 4827, "$ORHYX,0,GET,survey_settings", true},
         {5000, 14814, "$ORHYX,24,\n\r"},
         {5000, 14814, "$ORHYX,24,\n\r"},
@@ -97,10 +101,15 @@ TEST(ReplayPlan, SplitsACaptureIntoThePeersDatagramsAndTheExecutivesAnswers)
     EXPECT_EQ(plan.answersBefore, (std::vector<std::size_t>{0, 2, 3, 3}));
     EXPECT_EQ(payloadsOf(plan.outbound),
               (std::vector<std::string>{"5000>4001 $ORHYX,71,a,\n\r", "5000>4811 2040_1187,CPU_LOAD,1.0%,0$",
-                                        "0>4817 $ORHYX,403,SOCKET_DESCRIPTOR=-1\n\r", "5000>4001 $ORHYX,150,x,\n\r"}));
+                                        "0>4817 $ORHYX,403,SOCKET_DESCRIPTOR=-1\n\r", "5000>4001 $ORHYX,150,x,\n\r",
+                                        "5000>25035 $ORHYX,451,459,default:XJ2040_1187, 30,1\n\r"}));
+    std::vector<bool> timerAnswers;
+    for (const tagReplayDatagram &d : plan.outbound)
+        timerAnswers.push_back(d.timerAnswer);
+    EXPECT_EQ(timerAnswers, (std::vector<bool>{false, false, false, false, true}));
     EXPECT_EQ(plan.peerPorts, (std::set<std::uint16_t>{4001, 40001, 40003, 40004}));
-    EXPECT_EQ(plan.listenPorts, (std::set<std::uint16_t>{4001, 4811, 4817}));
-    EXPECT_EQ(plan.ownPosts, 6u);
+    EXPECT_EQ(plan.listenPorts, (std::set<std::uint16_t>{4001, 4811, 4817, 25035}));
+    EXPECT_EQ(plan.ownPosts, 8u);
     EXPECT_EQ(plan.startupSends, 1u);
 }
 
@@ -263,4 +272,61 @@ TEST(ReplayCompare, TheFirstDifferenceIsShownWithItsContextAndField)
         EXPECT_EQ(comparison.difference.rfind(c.start, 0), 0u) << c.legend << "\n" << comparison.difference;
         EXPECT_NE(comparison.difference.find(c.lines), std::string::npos) << c.legend << "\n" << comparison.difference;
     }
+}
+
+namespace {
+
+std::vector<tagReplayDatagram> withTimerAnswers()
+{
+    // A timer's report to the GUI between two relays, as it was captured.
+    std::vector<tagReplayDatagram> expected = {
+        {10, 5000, 25035, "$ORHYX,616,A,\n\r"},
+        {20, 5000, 25035, "$ORHYX,451,459,XJ, 30,1\n\r", true},
+        {30, 5000, 25035, "$ORHYX,616,B,\n\r"},
+        {40, 5000, 25035, "$ORHYX,451,459,XJ, 29,1\n\r", true},
+    };
+    return expected;
+}
+
+} // namespace
+
+// A timer fires on the executive's clock: its answers may come anywhere
+// between the answers to the peers, and timers among themselves in any
+// order; the peers' answers keep theirs.
+TEST(ReplayCompare, AnswersToTheExecutivesTimersMayComeBetweenOthers)
+{
+    const std::vector<tagReplayDatagram> expected = withTimerAnswers();
+    const std::string a = "$ORHYX,616,A,\n\r", b = "$ORHYX,616,B,\n\r";
+    const std::string t30 = "$ORHYX,451,459,XJ, 30,1\n\r", t29 = "$ORHYX,451,459,XJ, 29,1\n\r";
+    struct tagCase
+    {
+        const char *legend;
+        std::vector<std::string> sent;
+        const char *difference; // empty: equal
+    } const cases[] = {
+        {"as captured", {a, t30, b, t29}, ""},
+        {"the timer first", {t30, t29, a, b}, ""},
+        {"the timer last", {a, b, t30, t29}, ""},
+        {"the timers' answers swapped", {a, t29, b, t30}, ""},
+        {"a peer's answers swapped", {b, t30, a, t29},
+         "  expected: $ORHYX,616,A,\\n\\r\n  received: $ORHYX,616,B,\\n\\r\n"},
+        {"one timer answer missing", {a, t30, b},
+         "  expected: $ORHYX,451,459,XJ, 29,1\\n\\r (after one of its own timers)\n  received: nothing more\n"},
+        {"a peer's answer missing", {a, t30, t29},
+         "  expected: $ORHYX,616,B,\\n\\r\n  received: nothing more\n"},
+    };
+    for (const tagCase &c : cases) {
+        const tagComparison comparison = compareSent(expected, {{25035, c.sent}}, builtInMask());
+        EXPECT_EQ(comparison.equal, std::string(c.difference).empty()) << c.legend << "\n" << comparison.difference;
+        EXPECT_NE(comparison.difference.find(c.difference), std::string::npos) << c.legend << "\n"
+                                                                               << comparison.difference;
+    }
+
+    // While the replay runs, only the answers to the peers are counted, until
+    // the port sends something unexpected: then everything on it counts.
+    CAnswerTracker tracker(expected, builtInMask());
+    std::vector<std::size_t> counts;
+    for (const std::string &sent : {t30, a, std::string("0_0,CPU_LOAD,9.0%,0$"), t29, b, std::string("$ORHYX,1,x\n\r"), a})
+        tracker.received(25035, sent), counts.push_back(tracker.answers());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{0, 1, 1, 1, 2, 3, 4}));
 }

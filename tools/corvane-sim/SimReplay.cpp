@@ -18,6 +18,9 @@ constexpr std::uint16_t kInputPorts[] = {14814, 4002, 4827};
 // trigger, a timer and the disk task's hand-over. Some leave from sockets
 // whose sends are not captured, so their source port does not tell.
 constexpr int kOwnPostIds[] = {32, 39, 418, 422, 758};
+// Those of them that a timer posts: the message list's periodic check, the
+// page interface's timers, the disk task's hand-over.
+constexpr int kTimerPostIds[] = {32, 422, 758};
 
 std::optional<int> readNumber(std::string_view text)
 {
@@ -92,12 +95,27 @@ std::string fieldOrNone(const std::vector<std::string> &fields, int index)
     return "\"" + escapeBytes(fields[std::size_t(index)]) + "\"";
 }
 
-struct tagPortDifference
+// Takes the first answer of a timer still pending that the datagram is:
+// the executive's timers fire on its own clock, each in its own order, so
+// among themselves their answers keep no order either.
+bool takeTimerAnswer(const std::vector<const tagReplayDatagram *> &timer, std::vector<bool> &taken,
+                     std::string_view datagram, const tagMaskTable &mask)
 {
-    std::uint16_t port = 0;
-    std::size_t index = 0; // in the port's sequence
-    std::uint64_t expectedTimeNs = std::numeric_limits<std::uint64_t>::max();
-};
+    for (std::size_t k = 0; k < timer.size(); ++k)
+        if (!taken[k] && firstDifferingField(timer[k]->payload, datagram, mask) < 0) {
+            taken[k] = true;
+            return true;
+        }
+    return false;
+}
+
+const tagReplayDatagram *firstPending(const std::vector<const tagReplayDatagram *> &timer, const std::vector<bool> &taken)
+{
+    for (std::size_t k = 0; k < timer.size(); ++k)
+        if (!taken[k])
+            return timer[k];
+    return nullptr;
+}
 
 } // namespace
 
@@ -118,6 +136,8 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
 
     tagReplayPlan plan;
     std::size_t answers = 0;
+    // Whether the last datagram the executive took was one of its timers'.
+    bool afterTimer = false;
     for (const auto &packet : packets) {
         tagReplayDatagram datagram{packet.timeNs, packet.sourcePort, packet.destinationPort, packet.payload};
         if (isInputPort(packet.destinationPort)) {
@@ -127,8 +147,10 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
             if (ownPorts.count(packet.sourcePort)
                 || std::find(std::begin(kOwnPostIds), std::end(kOwnPostIds), id) != std::end(kOwnPostIds)) {
                 ++plan.ownPosts;
+                afterTimer = std::find(std::begin(kTimerPostIds), std::end(kTimerPostIds), id) != std::end(kTimerPostIds);
                 continue;
             }
+            afterTimer = false;
             plan.answersBefore.push_back(answers);
             plan.peerPorts.insert(packet.sourcePort);
             plan.inbound.push_back(std::move(datagram));
@@ -139,7 +161,8 @@ tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets
             ++plan.startupSends;
             continue;
         }
-        if (!isSkipped(mask, datagram.payload))
+        datagram.timerAnswer = afterTimer;
+        if (!afterTimer && !isSkipped(mask, datagram.payload))
             ++answers;
         plan.outbound.push_back(std::move(datagram));
     }
@@ -287,14 +310,58 @@ int firstDifferingField(std::string_view expected, std::string_view received, co
     return -1;
 }
 
+CAnswerTracker::CAnswerTracker(const std::vector<tagReplayDatagram> &outbound, tagMaskTable mask)
+    : m_mask(std::move(mask))
+{
+    for (const tagReplayDatagram &datagram : outbound)
+        if (!isSkipped(m_mask, datagram.payload)) {
+            tagQueues &queues = m_ports[datagram.destinationPort];
+            (datagram.timerAnswer ? queues.timer : queues.peer).push_back(&datagram);
+        }
+}
+
+void CAnswerTracker::received(std::uint16_t port, std::string_view datagram)
+{
+    if (isSkipped(m_mask, datagram))
+        return;
+    tagQueues &queues = m_ports[port];
+    if (!queues.diverged) {
+        if (queues.nextPeer < queues.peer.size()
+            && firstDifferingField(queues.peer[queues.nextPeer]->payload, datagram, m_mask) < 0) {
+            ++queues.nextPeer;
+            ++m_answers;
+            return;
+        }
+        if (queues.timerTaken.size() != queues.timer.size())
+            queues.timerTaken.assign(queues.timer.size(), false);
+        if (takeTimerAnswer(queues.timer, queues.timerTaken, datagram, m_mask))
+            return;
+        queues.diverged = true;
+    }
+    ++m_answers;
+}
+
 tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
                           const std::map<std::uint16_t, std::vector<std::string>> &received, const tagMaskTable &mask,
                           std::size_t context)
 {
-    std::map<std::uint16_t, std::vector<const tagReplayDatagram *>> byPort;
+    // Per port, the answers to the peers' datagrams, in capture order, and
+    // the answers to the executive's own timers. A timer fires on the
+    // executive's clock, not on the replay's, so its answers may come
+    // between other answers at other places than in the capture: a
+    // datagram sent is the next peer answer when it is that, else any timer
+    // answer still pending.
+    struct tagPortQueues
+    {
+        std::vector<const tagReplayDatagram *> peer;
+        std::vector<const tagReplayDatagram *> timer;
+    };
+    std::map<std::uint16_t, tagPortQueues> byPort;
     for (const tagReplayDatagram &datagram : expected)
-        if (!isSkipped(mask, datagram.payload))
-            byPort[datagram.destinationPort].push_back(&datagram);
+        if (!isSkipped(mask, datagram.payload)) {
+            tagPortQueues &queues = byPort[datagram.destinationPort];
+            (datagram.timerAnswer ? queues.timer : queues.peer).push_back(&datagram);
+        }
     std::map<std::uint16_t, std::vector<std::string>> kept;
     for (const auto &[port, datagrams] : received) {
         auto &into = kept[port];
@@ -308,49 +375,71 @@ tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
     }
 
     static const std::vector<std::string> none;
+    struct tagFound
+    {
+        std::uint16_t port = 0;
+        std::size_t index = 0; // of the datagram sent that differs
+        const tagReplayDatagram *expected = nullptr;
+        std::size_t wanted = 0;
+    };
+    const auto timeOf = [](const tagFound &found) {
+        return found.expected ? found.expected->timeNs : std::numeric_limits<std::uint64_t>::max();
+    };
     tagComparison result;
-    std::optional<tagPortDifference> first;
+    std::optional<tagFound> first;
     std::size_t portsDiffering = 0;
-    for (const auto &[port, wanted] : byPort) {
+    for (const auto &[port, queues] : byPort) {
         const auto got = kept.find(port);
         const std::vector<std::string> &sent = got == kept.end() ? none : got->second;
         ++result.portsCompared;
-        const std::size_t common = std::min(wanted.size(), sent.size());
-        std::size_t i = 0;
-        while (i < common && firstDifferingField(wanted[i]->payload, sent[i], mask) < 0)
-            ++i;
-        result.sentencesCompared += i;
-        if (i == wanted.size() && i == sent.size())
+        std::size_t p = 0;
+        std::vector<bool> taken(queues.timer.size(), false);
+        std::size_t r = 0;
+        for (; r < sent.size(); ++r) {
+            if (p < queues.peer.size() && firstDifferingField(queues.peer[p]->payload, sent[r], mask) < 0)
+                ++p;
+            else if (!takeTimerAnswer(queues.timer, taken, sent[r], mask))
+                break;
+        }
+        result.sentencesCompared += r;
+        const tagReplayDatagram *nextPeer = p < queues.peer.size() ? queues.peer[p] : nullptr;
+        const tagReplayDatagram *nextTimer = firstPending(queues.timer, taken);
+        if (r == sent.size() && !nextPeer && !nextTimer)
             continue;
         ++portsDiffering;
-        tagPortDifference here{port, i};
-        if (i < wanted.size())
-            here.expectedTimeNs = wanted[i]->timeNs;
-        if (!first || here.expectedTimeNs < first->expectedTimeNs)
+        tagFound here{port, r, nullptr, queues.peer.size() + queues.timer.size()};
+        if (nextPeer && nextTimer && r == sent.size())
+            here.expected = nextTimer->timeNs < nextPeer->timeNs ? nextTimer : nextPeer;
+        else
+            here.expected = nextPeer ? nextPeer : nextTimer;
+        if (!first || timeOf(here) < timeOf(*first))
             first = here;
     }
     if (!first)
         return result;
 
     result.equal = false;
-    const std::vector<const tagReplayDatagram *> &wanted = byPort[first->port];
     const auto got = kept.find(first->port);
     const std::vector<std::string> &sent = got == kept.end() ? none : got->second;
     const std::size_t i = first->index;
+    const tagReplayDatagram *wanted = first->expected;
     std::string &text = result.difference;
     text = "Port " + std::to_string(first->port) + ": datagram " + std::to_string(i + 1) + " differs; the capture holds "
-         + std::to_string(wanted.size()) + " to this port, the executive sent " + std::to_string(sent.size()) + " ("
+         + std::to_string(first->wanted) + " to this port, the executive sent " + std::to_string(sent.size()) + " ("
          + std::to_string(portsDiffering) + " of " + std::to_string(result.portsCompared) + " ports differ)\n";
     for (std::size_t k = i > context ? i - context : 0; k < i; ++k)
         text += "  before:   " + escapeBytes(sent[k]) + "\n";
-    text += "  expected: " + (i < wanted.size() ? escapeBytes(wanted[i]->payload) : std::string("nothing more")) + "\n";
+    text += "  expected: "
+          + (wanted ? escapeBytes(wanted->payload) + (wanted->timerAnswer ? " (after one of its own timers)" : "")
+                    : std::string("nothing more"))
+          + "\n";
     text += "  received: " + (i < sent.size() ? escapeBytes(sent[i]) : std::string("nothing more")) + "\n";
-    if (i < wanted.size() && i < sent.size()) {
-        const int field = firstDifferingField(wanted[i]->payload, sent[i], mask);
-        const std::vector<std::string> a = protocol::splitFields(wanted[i]->payload);
+    if (wanted && i < sent.size()) {
+        const int field = firstDifferingField(wanted->payload, sent[i], mask);
+        const std::vector<std::string> a = protocol::splitFields(wanted->payload);
         const std::vector<std::string> b = protocol::splitFields(sent[i]);
         text += "  field " + std::to_string(field) + " differs: expected " + fieldOrNone(a, field) + ", received "
-                  + fieldOrNone(b, field) + "\n";
+              + fieldOrNone(b, field) + "\n";
     }
     return result;
 }

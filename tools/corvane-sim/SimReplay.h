@@ -25,6 +25,9 @@ struct tagReplayDatagram
     std::uint16_t sourcePort = 0;
     std::uint16_t destinationPort = 0;
     std::string payload;
+    // Sent after the executive took a post of one of its own timers, and
+    // before it took anything else: an answer to its clock, not to a peer.
+    bool timerAnswer = false;
 };
 
 struct tagReplayPlan
@@ -36,9 +39,9 @@ struct tagReplayPlan
     // which a replay into a running executive cannot see again.
     std::vector<tagReplayDatagram> outbound;
     // For each inbound datagram, how many of outbound the capture holds
-    // before it, leaving out those the mask skips (they come on a timer, or
-    // are not captured at all): the answers a replay waits for before
-    // sending it.
+    // before it, leaving out the timers' answers and those the mask skips
+    // (they come on a clock of their own, or are not captured at all): the
+    // answers a replay waits for before sending it.
     std::vector<std::size_t> answersBefore;
     // Source ports of the peers, to be bound so answers to them arrive.
     std::set<std::uint16_t> peerPorts;
@@ -97,6 +100,37 @@ int firstDifferingField(std::string_view expected, std::string_view received, co
 
 tagReplayPlan planReplay(const std::vector<diag::pcapng::tagReadPacket> &packets, const tagMaskTable &mask);
 
+// Counts, while a replay runs, the answers to the peers' datagrams among
+// what the executive sends, by matching each datagram against the next
+// answers the capture expects on its port, as the comparison does: what the
+// mask skips and the answers to its own timers are no answers to a peer.
+// Once a port has sent something the capture does not expect there, every
+// datagram on it counts, so that a replay that already differs is not held
+// back at each answer still to come on that port.
+class CAnswerTracker
+{
+public:
+    // outbound must outlive the tracker.
+    CAnswerTracker(const std::vector<tagReplayDatagram> &outbound, tagMaskTable mask);
+
+    void received(std::uint16_t port, std::string_view datagram);
+    std::size_t answers() const { return m_answers; }
+
+private:
+    struct tagQueues
+    {
+        std::vector<const tagReplayDatagram *> peer;
+        std::vector<const tagReplayDatagram *> timer;
+        std::size_t nextPeer = 0;
+        std::vector<bool> timerTaken;
+        bool diverged = false;
+    };
+
+    tagMaskTable m_mask;
+    std::map<std::uint16_t, tagQueues> m_ports;
+    std::size_t m_answers = 0;
+};
+
 struct tagComparison
 {
     bool equal = true;
@@ -107,9 +141,11 @@ struct tagComparison
 };
 
 // Compares, port by port and in order, what the executive sent during the
-// replay with what the capture holds. The reported difference is the one
-// whose expected datagram came first in the capture (a datagram received
-// beyond the expected ones counts as later than all of them).
+// replay with what the capture holds; the answers to its own timers may come
+// anywhere between the others, and in any order among themselves. The
+// reported difference is the one whose expected datagram came first in the
+// capture (a datagram received beyond the expected ones counts as later than
+// all of them).
 tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
                           const std::map<std::uint16_t, std::vector<std::string>> &received,
                           const tagMaskTable &mask, std::size_t context = 3);

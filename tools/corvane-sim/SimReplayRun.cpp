@@ -104,7 +104,7 @@ bool readWhole(const std::string &path, std::string &content, std::string &error
 class CPeers
 {
 public:
-    explicit CPeers(const replay::tagMaskTable &mask) : m_mask(mask) {}
+    explicit CPeers(replay::CAnswerTracker &tracker) : m_tracker(tracker) {}
 
     // The ports the executive sends to must be had for a comparison; a
     // peer's source port is taken where it is free and otherwise replaced by
@@ -178,16 +178,14 @@ public:
             while (owners[i]->receive(datagram)) {
                 const std::uint16_t port = owners[i] == m_fallback.get() ? ownPort(*m_fallback) : owners[i]->port();
                 m_received[port].push_back(datagram);
-                // What the mask skips is no answer the capture counts.
-                if (!replay::isSkipped(m_mask, datagram))
-                    ++m_count;
+                m_tracker.received(port, datagram);
             }
         }
         return true;
     }
 
-    // The datagrams received that the comparison counts.
-    std::size_t count() const { return m_count; }
+    // The answers to the peers' datagrams received so far.
+    std::size_t count() const { return m_tracker.answers(); }
     std::size_t total() const
     {
         std::size_t n = 0;
@@ -206,11 +204,10 @@ private:
         return ntohs(address.sin_port);
     }
 
-    const replay::tagMaskTable &m_mask;
+    replay::CAnswerTracker &m_tracker;
     std::map<std::uint16_t, std::unique_ptr<CBoundPort>> m_ports;
     std::unique_ptr<CBoundPort> m_fallback;
     std::map<std::uint16_t, std::vector<std::string>> m_received;
-    std::size_t m_count = 0;
 };
 
 } // namespace
@@ -252,7 +249,8 @@ int runReplay(const std::vector<std::string> &args)
     if (!resolveIpv4(options->host, 0, target, &error))
         return fail(error);
     CTerminationSignals signals;
-    CPeers peers(mask);
+    replay::CAnswerTracker tracker(plan.outbound, mask);
+    CPeers peers(tracker);
     if (!peers.bind(plan, options->compare, error))
         return fail(error);
 
@@ -264,7 +262,7 @@ int runReplay(const std::vector<std::string> &args)
     std::size_t stalls = 0;
     std::vector<const replay::tagReplayDatagram *> answers;
     for (const replay::tagReplayDatagram &datagram : plan.outbound)
-        if (!replay::isSkipped(mask, datagram.payload))
+        if (!datagram.timerAnswer && !replay::isSkipped(mask, datagram.payload))
             answers.push_back(&datagram);
     const auto waitForAnswers = [&](std::size_t wanted) {
         const std::size_t need = wanted > shortfall ? wanted - shortfall : 0;
