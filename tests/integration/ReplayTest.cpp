@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 class Replay : public ExecutiveFixture
@@ -90,7 +92,8 @@ TEST_F(Replay, ACaptureReplayedIntoAFreshExecutiveComparesEqual)
 
 // The relay as the capture holds it changed by one field: the replay shows
 // the datagrams before it, both texts and the field, and ends with 1. Bad
-// input and a peer's port held by someone else end with 2 and the reason.
+// input, no executive to replay into, and a peer's port held by someone
+// else end with 2 and the reason.
 TEST_F(Replay, AChangedCaptureShowsTheFirstDifferenceAndBadInputEndsWithTwo)
 {
     const QString file = recordSession();
@@ -128,6 +131,9 @@ TEST_F(Replay, AChangedCaptureShowsTheFirstDifferenceAndBadInputEndsWithTwo)
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("$ORHYX,71,1,2,\n\r");
     notes.close();
+    EXPECT_EQ(replay({file, "--compare"}, &text, &err, "alone"), 2);
+    EXPECT_TRUE(err.contains("nothing listens on 127.0.0.1 port 4002: is Corvane running?")) << err.toStdString();
+
     auto holder = listen({"4817"}, "holder");
     struct tagCase
     {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include <poll.h>
@@ -253,6 +254,17 @@ int runReplay(const std::vector<std::string> &args)
     CPeers peers(tracker);
     if (!peers.bind(plan, options->compare, error))
         return fail(error);
+    // On this machine an input port nobody holds means no executive runs:
+    // everything would be sent into the void and every answer missed.
+    if ((ntohl(target.sin_addr.s_addr) >> 24) == 127) {
+        std::set<std::uint16_t> inputs;
+        for (const replay::tagReplayDatagram &datagram : plan.inbound)
+            inputs.insert(datagram.destinationPort);
+        for (std::uint16_t port : inputs)
+            if (CBoundPort::bind(port, nullptr))
+                return fail("nothing listens on " + options->host + " port " + std::to_string(port)
+                            + ": is Corvane running?");
+    }
 
     // Never ahead of the executive: before each datagram, the answers the
     // capture shows before it must have come. When some do not come in
@@ -380,8 +392,9 @@ const char *replayUsageText()
       datagram that is no sentence such as a status item; field 0 the talker,
       1 the id; "N-" to the end; "skip": the datagram is not compared), is
 @TABLE@      and --mask MASKFILE replaces it (an empty file compares every field).
-      An unreadable capture or mask, or a port the comparison needs that is
-      in use, ends with 2 and the reason.
+      An unreadable capture or mask, a port the comparison needs that is in
+      use, or no executive on the input ports of this machine, ends with 2
+      and the reason.
 )";
         usage.replace(usage.find("@TABLE@"), 7, table);
         return usage;
