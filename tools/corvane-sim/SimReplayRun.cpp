@@ -34,6 +34,7 @@ constexpr auto kAnswerWait = 2000ms;
 // After the last expected answer, datagrams the executive sends beyond the
 // capture still count: the replay listens until it has been quiet this long.
 constexpr auto kQuietEnd = 500ms;
+constexpr auto kEndLimit = 5000ms;
 // In --fast, datagrams that no answer confirms go in bursts of at most this
 // many (or bytes), each followed by a short pause, so that the executive's
 // receive buffer never overflows and the replay never loses what it sends.
@@ -332,10 +333,16 @@ int runReplay(const std::vector<std::string> &args)
     }
     if (!waitForAnswers(answers.size()))
         return fail("stopped by a signal");
-    for (std::size_t before = peers.count() + 1; before != peers.count();) {
-        before = peers.count();
-        if (!peers.receive(Clock::now() + kQuietEnd, signals))
-            return fail("stopped by a signal");
+    // Then whatever else it sends, until it has been quiet for a while (or
+    // for as long as a busy port would keep it going).
+    for (const auto end = Clock::now() + kEndLimit; Clock::now() < end;) {
+        const std::size_t before = peers.total();
+        const auto quietUntil = std::min(Clock::now() + kQuietEnd, end);
+        while (peers.total() == before && Clock::now() < quietUntil)
+            if (!peers.receive(quietUntil, signals))
+                return fail("stopped by a signal");
+        if (peers.total() == before)
+            break;
     }
 
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
