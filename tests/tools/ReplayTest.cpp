@@ -157,6 +157,8 @@ TEST(ReplayMask, ReadsMaskFilesAndSaysWhichLineItRefuses)
     }
 }
 
+namespace {
+
 // The built-in table with alerts compared as a capture that holds them
 // would compare them.
 tagMaskTable withAlertsMasked()
@@ -165,6 +167,8 @@ tagMaskTable withAlertsMasked()
     mask["470"] = {{2, 3}};
     return mask;
 }
+
+} // namespace
 
 TEST(ReplayMask, FindsTheFirstFieldThatDiffersOutsideTheMask)
 {
