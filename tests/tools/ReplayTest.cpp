@@ -276,6 +276,17 @@ TEST(ReplayCompare, TheFirstDifferenceIsShownWithItsContextAndField)
         EXPECT_EQ(comparison.difference.rfind(c.start, 0), 0u) << c.legend << "\n" << comparison.difference;
         EXPECT_NE(comparison.difference.find(c.lines), std::string::npos) << c.legend << "\n" << comparison.difference;
     }
+
+    // A long list before the difference is cut in the context; the two
+    // datagrams that differ are shown whole.
+    const std::string list = "$ORHYX,12," + std::string(300, 'x') + "\n\r";
+    comparison = compareSent(expectedOn(25035, {list, list + "A"}), {{25035, {list, list + "B"}}}, builtInMask());
+    EXPECT_NE(comparison.difference.find("  before:   $ORHYX,12," + std::string(150, 'x') + "... (312 bytes)\n"),
+              std::string::npos)
+        << comparison.difference;
+    EXPECT_NE(comparison.difference.find("  received: $ORHYX,12," + std::string(300, 'x') + "\\n\\rB\n"),
+              std::string::npos)
+        << comparison.difference;
 }
 
 namespace {

@@ -427,8 +427,17 @@ tagComparison compareSent(const std::vector<tagReplayDatagram> &expected,
     text = "Port " + std::to_string(first->port) + ": datagram " + std::to_string(i + 1) + " differs; the capture holds "
          + std::to_string(first->wanted) + " to this port, the executive sent " + std::to_string(sent.size()) + " ("
          + std::to_string(portsDiffering) + " of " + std::to_string(result.portsCompared) + " ports differ)\n";
-    for (std::size_t k = i > context ? i - context : 0; k < i; ++k)
-        text += "  before:   " + escapeBytes(sent[k]) + "\n";
+    // The context is there to find the place: a long list before it is cut,
+    // the two datagrams that differ never are.
+    constexpr std::size_t contextWidth = 160;
+    for (std::size_t k = i > context ? i - context : 0; k < i; ++k) {
+        const std::string shown = escapeBytes(sent[k]);
+        text += "  before:   "
+              + (shown.size() <= contextWidth
+                     ? shown
+                     : shown.substr(0, contextWidth) + "... (" + std::to_string(sent[k].size()) + " bytes)")
+              + "\n";
+    }
     text += "  expected: "
           + (wanted ? escapeBytes(wanted->payload) + (wanted->timerAnswer ? " (after one of its own timers)" : "")
                     : std::string("nothing more"))
