@@ -388,9 +388,10 @@ const char *replayUsageText()
       peer's own source port where that port is free, at the recorded pace or
       with --fast as quickly as the executive answers. It never runs ahead
       of the answers the capture shows. The ports the executive sent to in
-      the capture are bound, and what arrives there is printed as "listen"
-      prints it. Datagrams the executive posted to itself, and what it sent
-      before the first datagram it received, are left out.
+      the capture are bound; at the end what arrived there is printed, port
+      by port, as "listen" prints it. Datagrams the executive posted to
+      itself, and what it sent before the first datagram it received, are
+      left out.
       --compare: instead, compares what the executive sent with the capture,
       port by port and in order, and prints the first difference with the
       datagrams before it and the field that differs; exit 0 equal, 1 not.
