@@ -273,6 +273,13 @@ def main():
     hub += [a + HUB_SEPARATOR + b for a, b in zip(pu_lists, pu_lists[1:])]
     write("fuzz_hub", hub + binary_datagrams())
 
+    # A mask file from the replay's tests, then two datagrams they compare.
+    replay_tests = from_tests("tests/tools/ReplayTest.cpp")
+    masks = [b""] + [v for v in replay_tests if b"skip" in v or v[:4] == b"470 "]
+    datagrams = [v for v in replay_tests if v.startswith(b"$ORHYX") or v.count(b",") >= 2]
+    pairs = list(zip(datagrams, datagrams[1:]))
+    write("fuzz_replay_mask", [masks[i % len(masks)] + b"\0" + a + b"\0" + b for i, (a, b) in enumerate(pairs)])
+
 
 if __name__ == "__main__":
     sys.exit(main())

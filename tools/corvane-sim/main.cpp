@@ -4,6 +4,7 @@
 #include "corvane-sim/SimCommands.h"
 #include "corvane-sim/SimEdgeService.h"
 #include "corvane-sim/SimPageCommands.h"
+#include "corvane-sim/SimReplayRun.h"
 #include "corvane-sim/SimRoles.h"
 
 #include <climits>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(sim::usageText(), stdout);
+        std::fputs(sim::replayUsageText(), stdout);
         return sim::kExitOk;
     }
     if (sim::installedRole(own))
@@ -57,6 +59,8 @@ int main(int argc, char **argv)
         return sim::runGui(args);
     if (command == "json")
         return sim::runJson(args);
+    if (command == "replay")
+        return sim::runReplay(args);
 
     std::fprintf(stderr, "corvane-sim: %s\n\n%s",
                  command.empty() ? "no command given" : ("unknown command \"" + command + "\"").c_str(),
