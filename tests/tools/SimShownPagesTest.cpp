@@ -116,3 +116,17 @@ TEST(SimShownPages, TheMainWindowAndThePageAskedForFollowTheRepliesById)
 }
 
 } // namespace
+
+// An element without an id cannot be applied by id: the same reply again,
+// as every refresh sends it, must not show it twice. Found by fuzzing.
+TEST(SimShownPages, AnElementWithoutAnIdIsShownOnceHoweverOftenItComes)
+{
+    sim::CShownPages shown;
+    const std::string datagram =
+        reply("MAIN_WINDOW", 2040, 1187, button("MAIN_W_BUTT_PING", "Ping OFF") + caption("", "Depth"));
+    shown.take(datagram);
+    const std::string once = shown.mainWindowHtml();
+    shown.take(datagram);
+    EXPECT_EQ(shown.mainWindowHtml(), once);
+    EXPECT_EQ(shown.mainWindowElements().size(), 2u);
+}

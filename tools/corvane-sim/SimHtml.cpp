@@ -5,6 +5,7 @@
 #include "corvane-sim/SimPages.h"
 
 #include <cctype>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -265,8 +266,15 @@ std::vector<ElementPairs> mergedElements(std::vector<ElementPairs> shown, const 
         placeOfId.emplace(elementId(shown[i]), i);
     for (const ElementPairs &element : update) {
         const std::string id = elementId(element);
+        if (id.empty()) {
+            // No id to apply it by: shown once, however often it is sent,
+            // or every refresh would add another copy.
+            if (std::find(shown.begin(), shown.end(), element) == shown.end())
+                shown.push_back(element);
+            continue;
+        }
         const auto [place, isNew] = placeOfId.emplace(id, shown.size());
-        if (id.empty() || isNew)
+        if (isNew)
             shown.push_back(element);
         else
             shown[place->second] = element;
