@@ -130,7 +130,8 @@ void CDatagramHub::processTheDatagram(const QByteArray &datagram, const QHostAdd
     const DatagramKind kind = protocol::classifyDatagram(bytes);
     // Relays held back go before anything else is handled: a handler may
     // block, or send elsewhere, and the suite sees sentences in their order.
-    if (kind != DatagramKind::Sentence || !isPlainRelay(protocol::sentenceId(bytes)))
+    // A sentence decides for itself, once its id is read.
+    if (kind != DatagramKind::Sentence)
         m_sender.flush();
     switch (kind) {
     case DatagramKind::Empty:
@@ -249,6 +250,13 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
             *t << protocol::traceName(id) << "received and relayed to CCU." << traceEnd;
     };
 
+    if (isPlainRelay(id)) {
+        m_sender.hold(bytesOf(datagram), m_ccuHostText, m_endpoints.ccuPort);
+        traceRelayedToCcu();
+        return;
+    }
+    m_sender.flush();
+
     switch (id) {
     case 1:
         m_page.sendQaMainappRT(textOf(datagram));
@@ -314,11 +322,6 @@ void CDatagramHub::dispatchSentence(const QByteArray &datagram, const QHostAddre
     case 47:
         trace(TraceExternal, "External GUI report of SSV parameter change: ", datagram);
         m_page.startSsvProcess();
-        return;
-    case 71: case 72: case 150: case 151: case 155: case 156: case 160: case 161:
-    case 170: case 171: case 173: case 174: case 176: case 177:
-        m_sender.hold(bytesOf(datagram), m_ccuHostText, m_endpoints.ccuPort);
-        traceRelayedToCcu();
         return;
     case 152: case 157: case 162: case 172: case 182: case 183: {
         static const QHash<int, QString> keys = {

@@ -189,6 +189,11 @@ void CUdpSender::flush()
         messages[i].msg_hdr.msg_iov = &pieces[i];
         messages[i].msg_hdr.msg_iovlen = 1;
     }
+    const auto tapHeld = [&](std::size_t i, bool sent) {
+        if (m_counters || m_capture)
+            tap({m_heldBytes.data() + m_held[i].offset, m_held[i].size}, m_held[i].target, m_held[i].port, sent,
+                true);
+    };
     // A datagram the kernel refuses is lost and counted, as with one send;
     // the ones after it still go.
     std::size_t next = 0;
@@ -197,17 +202,11 @@ void CUdpSender::flush()
         if (sent < 0 && errno == EINTR)
             continue;
         const std::size_t done = sent > 0 ? std::size_t(sent) : 0;
-        if (m_counters || m_capture)
-            for (std::size_t i = next; i < next + done; ++i)
-                tap({m_heldBytes.data() + m_held[i].offset, m_held[i].size}, m_held[i].target, m_held[i].port,
-                    messages[i].msg_len == m_held[i].size, true);
+        for (std::size_t i = next; i < next + done; ++i)
+            tapHeld(i, messages[i].msg_len == m_held[i].size);
         next += done;
-        if (sent <= 0 && next < count) {
-            if (m_counters || m_capture)
-                tap({m_heldBytes.data() + m_held[next].offset, m_held[next].size}, m_held[next].target,
-                    m_held[next].port, false, true);
-            ++next;
-        }
+        if (sent <= 0 && next < count)
+            tapHeld(next++, false);
     }
     m_held.clear();
 }

@@ -78,18 +78,11 @@ qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString schemaOf(sqlite3 *db)
 {
     QString text;
-    sqlite3_stmt *read = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master ORDER BY type, name",
-                           -1, &read, nullptr)
-        != SQLITE_OK) {
-        sqlite3_finalize(read);
-        return QString();
-    }
-    while (sqlite3_step(read) == SQLITE_ROW) {
+    CStatement read(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master ORDER BY type, name");
+    while (read.step() == SQLITE_ROW) {
         for (int column = 0; column < 4; ++column)
-            text += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(read, column))) + '\n';
+            text += read.text(column) + '\n';
     }
-    sqlite3_finalize(read);
     return text;
 }
 
