@@ -27,7 +27,12 @@
 //                   is measured without overflowing its socket and without
 //                   the sender taking the processor from it. 0 (default)
 //                   sends without waiting.
-//   --progress S    a line on stderr every S seconds (default never).
+//   --progress S    a line on stderr every S seconds (default never):
+//                   "t=Ts unix=SECONDS sent=N received=N".
+//   --lost FILE     writes the sentences that never arrived to FILE: a line
+//                   "start_unix_ns=NS rate=R" (sentence SEQ was due at
+//                   NS + SEQ / R seconds), then one line "FIRST LAST" for
+//                   each run of lost sequence numbers.
 //   --page KIND     the page request round trip instead of a relay: each
 //                   datagram is a page request (sentence 400) whose page
 //                   descriptor carries SEQ and SENT_NS, "initial" asking for
@@ -88,6 +93,7 @@ struct Options
     std::int64_t minGapNs = 100000;
     std::uint64_t window = 0;
     double progress = 0;
+    std::string lostFile;
     // Empty: relayed sentences; else the page request round trip.
     std::string page;
 };
@@ -160,6 +166,8 @@ Options parse(int argc, char **argv)
             o.progress = std::atof(v);
         else if (a == "--page")
             o.page = v;
+        else if (a == "--lost")
+            o.lostFile = v;
         else
             usage(("unknown option " + a).c_str());
     }
@@ -302,6 +310,26 @@ public:
                     sent ? 100.0 * double(lost) / double(sent) : 0.0, sendSeconds > 0 ? double(sent) / sendSeconds : 0,
                     recvRate, p50, p99, maximum, (unsigned long long)m_duplicates, (unsigned long long)m_reordered,
                     (unsigned long long)m_other, m_socketDrops);
+    }
+
+    // The runs of sequence numbers below sent that never arrived.
+    bool writeLost(const std::string &path, std::uint64_t sent, std::int64_t startUnixNs, double rate) const
+    {
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        if (!f)
+            return false;
+        std::fprintf(f, "start_unix_ns=%lld rate=%.3f\n", (long long)startUnixNs, rate);
+        for (std::uint64_t seq = 0; seq < sent;) {
+            if (seq < m_seen.size() && m_seen[seq]) {
+                ++seq;
+                continue;
+            }
+            const std::uint64_t first = seq;
+            while (seq < sent && !(seq < m_seen.size() && m_seen[seq]))
+                ++seq;
+            std::fprintf(f, "%llu %llu\n", (unsigned long long)first, (unsigned long long)(seq - 1));
+        }
+        return std::fclose(f) == 0;
     }
 
 private:
@@ -490,6 +518,7 @@ int main(int argc, char **argv)
     receiver.start();
 
     const std::int64_t start = nowNs(CLOCK_MONOTONIC);
+    const std::int64_t startUnix = nowNs(CLOCK_REALTIME);
     const std::int64_t end = start + std::int64_t(o.seconds * kNsPerSecond);
     const std::int64_t puEvery = std::int64_t(o.puListMs) * 1000000;
     std::int64_t nextPuList = start;
@@ -505,8 +534,9 @@ int main(int argc, char **argv)
             nextPuList += puEvery;
         }
         if (progressEvery > 0 && now >= nextProgress) {
-            std::fprintf(stderr, "t=%.0fs sent=%llu received=%llu\n", double(now - start) / kNsPerSecond,
-                         (unsigned long long)sender.sent(), (unsigned long long)receiver.received());
+            std::fprintf(stderr, "t=%.0fs unix=%.3f sent=%llu received=%llu\n", double(now - start) / kNsPerSecond,
+                         double(nowNs(CLOCK_REALTIME)) / kNsPerSecond, (unsigned long long)sender.sent(),
+                         (unsigned long long)receiver.received());
             nextProgress += progressEvery;
         }
         if (o.rate == 0) {
@@ -551,5 +581,9 @@ int main(int argc, char **argv)
     const std::int64_t last = nowNs(CLOCK_MONOTONIC);
     receiver.finish(last);
     receiver.report(sender.sent(), double(last - start) / kNsPerSecond);
+    if (!o.lostFile.empty() && !receiver.writeLost(o.lostFile, sender.sent(), startUnix, o.rate)) {
+        std::fprintf(stderr, "corvane_relayload: cannot write %s: %s\n", o.lostFile.c_str(), std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

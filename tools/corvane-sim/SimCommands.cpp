@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -248,7 +249,17 @@ int runCcu(const std::vector<std::string> &args)
     // runs), so the role being taken is no reason to refuse; a second CCU is
     // refused by its port below.
 
-    auto ccuPort = CBoundPort::bind(kCcuPort, &error);
+    // CORVANE_SIM_CCU_PORT leaves 4001 to a load generator that counts what
+    // the executive relays there, while this CCU still lists units.
+    std::uint16_t listenPort = kCcuPort;
+    if (const char *setting = std::getenv("CORVANE_SIM_CCU_PORT")) {
+        char *end = nullptr;
+        const unsigned long port = std::strtoul(setting, &end, 10);
+        if (*setting == '\0' || *end != '\0' || port == 0 || port > 65535)
+            return failure("ccu", std::string("CORVANE_SIM_CCU_PORT \"") + setting + "\" is no port");
+        listenPort = std::uint16_t(port);
+    }
+    auto ccuPort = CBoundPort::bind(listenPort, &error);
     if (!ccuPort)
         return failure("ccu", error);
     sockaddr_in executive{};
@@ -276,7 +287,7 @@ int runCcu(const std::vector<std::string> &args)
     std::fprintf(stderr,
                  "%s: holding the CCU role, listening on UDP port %u, sending %zu processing units to %s:%u "
                  "every %d ms\n",
-                 labelOf("ccu").c_str(), unsigned(kCcuPort), items.size(), kLocalHost, unsigned(kExecutiveCcuPort),
+                 labelOf("ccu").c_str(), unsigned(listenPort), items.size(), kLocalHost, unsigned(kExecutiveCcuPort),
                  intervalMs);
 
     bool fileUnreadable = false;
@@ -504,6 +515,8 @@ Usage:
       follow the ping commands the CCU receives (20 and 21 on, 22 off).
       Ends with 0 on sentence 24 at port 4001 and on SIGINT or SIGTERM; ends
       with 1 when port 4001 cannot be bound (another CCU has it).
+      CORVANE_SIM_CCU_PORT binds another port than 4001 (a load generator
+      then counts what the executive relays to the CCU).
 
   corvane-sim edge [--port P] [--answer ok|error|close|stall|redirect|slow]
                    [--fail-first N] [--down-for S] [--slow-ms MS]
