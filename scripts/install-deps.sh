@@ -16,7 +16,7 @@ packages=(
   xvfb xauth
   trayer xdotool x11-utils
   iproute2 util-linux procps
-  tshark
+  tshark socat gnuplot-nox
   chromium chromium-driver
   dpkg-dev debhelper lintian mmdebstrap
 )
