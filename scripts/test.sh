@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The verdict on Corvane: installs what is missing, builds, runs every test.
 # The tests run twice: on the ordinary build, case by case (then the Debian
-# packages are built, checked and tried on a throw-away root); then on the
+# packages are built, checked and tried on a throw-away root, and the chaos
+# soak runs for three minutes); then on the
 # sanitizer build, each test program whole with its cases shuffled, followed
 # by a short run of every fuzz target (set CORVANE_SKIP_SANITIZE=1 to skip
 # both while iterating).
@@ -25,6 +26,15 @@ jobs=$(( $(nproc) * 2 ))
 stage "ordinary build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300
 stage "ordinary tests"
+
+# Three minutes of the chaos soak: every kind of fault once under load, on the
+# ordinary build, on a fixed seed so that CI sees one schedule (another seed:
+# CORVANE_CHAOS_SEED); the work folder is kept for a failure's logs.
+rm -rf "$root/build/chaos"
+CORVANE_CHAOS_SECONDS=${CORVANE_CHAOS_SECONDS:-180} CORVANE_CHAOS_SEED=${CORVANE_CHAOS_SEED:-1} \
+  CORVANE_CHAOS_NO_BUILD=1 \
+  CORVANE_CHAOS_OUT="$root/build/chaos" "$root/scripts/chaos.sh"
+stage "chaos soak"
 
 # The Debian packages: built with debhelper, lintian-clean, installed, run and
 # purged on a throw-away Debian root (kept in build/deb/roots between runs).

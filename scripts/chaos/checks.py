@@ -22,11 +22,15 @@ def edge_record(lines):
 
 def edge_check(record, offered_md5s):
     """What was offered and never delivered, and the keys delivered (a 2xx)
-    more than once. Each offered item is known by the md5 of its payload."""
+    more than once. Each offered item is known by the md5 of its payload. An
+    answer "cut-2xx" may or may not have reached the sender (the service
+    ended about when it was due): it delivers, but never counts twice."""
     delivered = {}
     by_md5 = set()
     for key, md5, answer, _ in record:
-        if answer.startswith("2"):
+        if answer.startswith("cut-2"):
+            by_md5.add(md5)
+        elif answer.startswith("2"):
             delivered[key] = delivered.get(key, 0) + 1
             by_md5.add(md5)
     missing = [m for m in offered_md5s if m not in by_md5]

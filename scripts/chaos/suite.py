@@ -4,9 +4,11 @@ programs started and stopped as processes, and what can be read off them."""
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
+import threading
 import time
 
 ROLE_EXES = ("CCU.exe", "OHYXhtml_server.exe", "SSV.exe", "HDDS.exe", "DudaDarodu.exe")
@@ -15,6 +17,7 @@ EDGE_PORT = 8085
 # The simulated CCU lists units but leaves 4001 to the load generator, which
 # counts what Corvane relays there.
 CCU_PORT = 4091
+SLOW_MS = 5000
 
 
 def port_bound(port):
@@ -85,6 +88,7 @@ class Suite:
         self.corvane_runs = 0
         self.edge = None
         self.edge_runs = 0
+        self.edge_stops = {}   # run -> unix time it was stopped
         self.helper_runs = 0
 
     # --- set-up ---------------------------------------------------------------
@@ -116,7 +120,11 @@ class Suite:
             os.makedirs(path, exist_ok=True)
             subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={megabytes}m", "tmpfs", path], check=True)
         os.makedirs(os.path.join(self.raw, "hyxdata", "raw"), exist_ok=True)
+        # Corvane would write the default survey settings at its first start;
+        # the raw drive must be D: before that.
         survey = os.path.join(self.ohyx, "SurveyInfo.ini")
+        if not os.path.exists(survey):
+            shutil.copyfile(os.path.join(self.repo, "data", "survey", "SurveyInfo.ini"), survey)
         with open(survey) as f:
             text = f.read()
         with open(survey, "w") as f:
@@ -185,11 +193,19 @@ class Suite:
         self.edge_runs += 1
         argv = [os.path.join(self.bin, "corvane-sim"), "edge", "--port", str(EDGE_PORT), "--answer", answer]
         if answer == "slow":
-            argv += ["--slow-ms", "5000"]
-        self.edge = self.spawn(argv, f"edge-{self.edge_runs}.out")
+            argv += ["--slow-ms", str(SLOW_MS)]
+        out = open(os.path.join(self.logs, f"edge-{self.edge_runs}.out"), "w")
+        self.edge = subprocess.Popen(argv, cwd=self.work, env=self.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.edge.answer = answer
+        # Each line with the time it was read: a slow answer is only sent
+        # SLOW_MS after its line, and may never be if the service ends first.
+        threading.Thread(target=_stamp_lines, args=(self.edge.stdout, out), daemon=True).start()
         wait_for(10, lambda: _tcp_listening(EDGE_PORT))
 
     def stop_edge(self):
+        if self.edge:
+            self.edge_stops[self.edge_runs] = time.time()
         if self.edge and self.edge.poll() is None:
             self.edge.terminate()
             try:
@@ -227,6 +243,13 @@ class Suite:
         return True
 
 
+def _stamp_lines(stream, out):
+    with out:
+        for raw in stream:
+            out.write(f"{time.time():.3f} {raw.decode(errors='replace')}")
+            out.flush()
+
+
 def _tcp_listening(port):
     with socket.socket() as s:
         s.settimeout(0.2)
@@ -244,7 +267,10 @@ def parse_ini(path):
                 continue
             if line.startswith("[") and line.endswith("]"):
                 current = sections.setdefault(line[1:-1], {})
-            elif "=" in line and current is not None:
+            elif "=" in line:
+                # Keys before any section: a properties file such as the
+                # logging configuration.
+                current = sections.setdefault("", {}) if current is None else current
                 key, value = line.split("=", 1)
                 current[key.strip()] = value.strip()
             else:

@@ -480,6 +480,9 @@ void CCorvane::startCcu(const tagRoleLocks &locks)
         std::fprintf(stderr, "ErrorMsg.exe \"%s\"\n", CcuRunningText.toLocal8Bit().constData());
         platform::runErrorProgram(CcuRunningText);
         qDebug().noquote() << CcuRunningText;
+        // The CCU that runs sends its processing units' lists and answers to
+        // this port whoever started it; unheard, detection would stop.
+        bindCcuSocket();
         m_ccuLinked = true;
         return;
     }

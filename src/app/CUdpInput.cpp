@@ -1,14 +1,20 @@
 #include "app/CUdpInput.h"
 
+#include "app/CUdpSpill.h"
+
 #include "diag/CCapture.h"
 #include "diag/TrafficCounters.h"
 
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,6 +44,8 @@ CUdpInput::~CUdpInput()
 
 void CUdpInput::close()
 {
+    // The spill's thread reads the socket: it ends before the socket does.
+    m_spill.reset();
     delete m_notifier;
     m_notifier = nullptr;
     if (m_fd >= 0)
@@ -108,6 +116,10 @@ bool CUdpInput::bind(std::uint16_t port, int receiveBuffer)
 
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CUdpInput::readyRead);
+    // Posted from the spill's thread; dropped with this object if it goes first.
+    m_spill = std::make_unique<CUdpSpill>(m_fd, [this] {
+        QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -191,8 +203,38 @@ void CUdpInput::senderOf(const sockaddr_storage &from, QHostAddress &sender)
     }
 }
 
+void CUdpInput::logEpisode()
+{
+    const CUdpSpill::tagEpisode episode = m_spill->takeEpisode();
+    if (episode.kept == 0)
+        return;
+    const log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CUdpInput"));
+    if (episode.full == 0)
+        LOG4CPLUS_INFO(logger, "Port " << m_port << " was not read for " << episode.longestMs << " ms; "
+                                       << episode.kept << " datagrams were kept for it meanwhile, none lost");
+    else
+        LOG4CPLUS_WARN(logger, "Port " << m_port << " was not read for " << episode.longestMs << " ms; "
+                                       << episode.kept << " datagrams were kept for it meanwhile, and more "
+                                       << "were lost when the " << (CUdpSpill::MaxBytes >> 20) << " MB kept were full");
+}
+
 int CUdpInput::receiveBatch()
 {
+    // What the spill read while this thread was held up came first.
+    std::unique_lock<std::mutex> lock(m_spill->readLock());
+    int spilled = 0;
+    while (spilled < Batch && m_spill->pop(m_buffers[std::size_t(spilled)], m_froms[std::size_t(spilled)])) {
+        senderOf(m_froms[std::size_t(spilled)], m_senders[std::size_t(spilled)]);
+        ++spilled;
+    }
+    m_spill->drained();
+    if (spilled > 0) {
+        m_batchCount = spilled;
+        m_batchNext = 0;
+        return spilled;
+    }
+    logEpisode();
+
     mmsghdr messages[Batch];
     iovec pieces[Batch];
     sockaddr_storage senders[Batch];
@@ -237,18 +279,25 @@ void CUdpInput::readPendingNested()
     // Each datagram in a buffer of its own: the outer read is still handing
     // on one of the shared ones.
     for (int count = 0; count < DrainLimit; ++count) {
-        QByteArray datagram(MaxDatagram, Qt::Uninitialized);
+        QByteArray datagram;
         sockaddr_storage from = {};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(m_fd, datagram.data(), MaxDatagram, MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
-        if (got < 0 && errno == EINTR)
+        {
+            std::unique_lock<std::mutex> lock(m_spill->readLock());
+            m_spill->drained();
+            if (!m_spill->pop(datagram, from)) {
+                datagram.resize(MaxDatagram);
+                socklen_t fromLength = sizeof from;
+                const ssize_t got = ::recvfrom(m_fd, datagram.data(), MaxDatagram, MSG_DONTWAIT,
+                                               reinterpret_cast<sockaddr *>(&from), &fromLength);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return;
+                datagram.resize(static_cast<int>(got));
+            }
+        }
+        if (datagram.isEmpty())
             continue;
-        if (got < 0)
-            return;
-        if (got == 0)
-            continue;
-        datagram.resize(static_cast<int>(got));
         QHostAddress sender;
         senderOf(from, sender);
         deliver(datagram, sender, from);
@@ -281,4 +330,8 @@ void CUdpInput::readPending()
         if (m_batchEnd)
             m_batchEnd();
     }
+    // The socket's readiness brings this back while the kernel holds more;
+    // what the spill kept needs a turn of its own.
+    if (m_spill && m_spill->waiting())
+        QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CUdpSpill;
 class QSocketNotifier;
 struct sockaddr_storage;
 
@@ -22,6 +24,8 @@ class CTrafficCounters;
 // a replayed survey) must not overflow the kernel's queue while the event
 // loop is busy elsewhere, so the socket asks for a large receive buffer and
 // each readiness drains what is pending, several datagrams a system call.
+// When the GUI thread is held up for longer (a handler waiting on a locked
+// database), a spill thread reads in its place (CUdpSpill).
 // The datagram handed to the handler lives in a reused buffer: a handler that
 // keeps it must copy it (a QByteArray copy does that by itself).
 class CUdpInput : public QObject
@@ -80,6 +84,7 @@ private:
     int receiveBatch();
     void deliverBatch();
     void readPendingNested();
+    void logEpisode();
 
     Handler m_handler;
     std::function<void()> m_batchEnd;
@@ -98,4 +103,5 @@ private:
     diag::CTrafficCounters *m_counters = nullptr;
     diag::CCapture *m_capture = nullptr;
     int m_portSlot = -1;
+    std::unique_ptr<CUdpSpill> m_spill;
 };

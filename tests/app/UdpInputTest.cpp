@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -137,6 +139,51 @@ TEST_F(UdpInputTest, HeldRelaysLeaveInTheirOrderAndNothingOvertakesThem)
     ASSERT_EQ(m_arrivals.size(), std::size_t(next));
     for (int i = 0; i < next; ++i)
         EXPECT_EQ(m_arrivals[std::size_t(i)].datagram.toStdString(), text(i)) << "at " << i;
+}
+
+// A handler held up for seconds (waiting on a database another process
+// locked) while the suite goes on sending more than the kernel's queue holds:
+// every datagram still arrives, once and in order, when it is free again.
+TEST(UdpInputHeldUp, WhatArrivesWhileTheHandlerIsHeldUpIsKeptInOrder)
+{
+    int argc = 1;
+    char name[] = "tests";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    std::vector<QByteArray> arrivals;
+    CUdpInput input([&arrivals](const QByteArray &datagram, const QHostAddress &) {
+        arrivals.push_back(datagram);
+        if (arrivals.size() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    });
+    QObject::connect(&input, &CUdpInput::readyRead, &input, &CUdpInput::readPending);
+    // The queue holds about two seconds of this traffic, the hold-up lasts
+    // five and a half: the kernel alone would drop more than half of it.
+    constexpr int Buffer = 2 * 1024 * 1024;
+    ASSERT_TRUE(input.bind(0, Buffer)) << input.errorString().toStdString();
+    if (input.grantedReceiveBuffer() < Buffer)
+        GTEST_SKIP() << "receive buffer granted: " << input.grantedReceiveBuffer() << " bytes; needs root";
+
+    constexpr int Count = 10000;
+    const auto text = [](int i) { return "$ORHYX,71," + std::to_string(i) + ",0.000,0.000\n\r"; };
+    // The first datagram holds the handler up; the rest follow at 2,000 a
+    // second for five seconds.
+    std::thread suite([&] {
+        CUdpSender paced;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Count; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(500) * i);
+            paced.sendDatagram(text(i), "127.0.0.1", input.localPort());
+        }
+    });
+    const QDeadlineTimer deadline(60000);
+    while (arrivals.size() < std::size_t(Count) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    suite.join();
+
+    ASSERT_EQ(arrivals.size(), std::size_t(Count));
+    for (int i = 0; i < Count; ++i)
+        ASSERT_EQ(arrivals[std::size_t(i)].toStdString(), text(i)) << "at " << i;
 }
 
 TEST_F(UdpInputTest, ASecondBindIsRefusedAndAClosedInputGivesItsPortBack)

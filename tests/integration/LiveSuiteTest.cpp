@@ -5,6 +5,8 @@
 #include "integration/ExecutiveFixture.h"
 #include "integration/LiveProcesses.h"
 
+#include <QRegularExpression>
+#include <QThread>
 #include <QFileInfo>
 
 #include <csignal>
@@ -185,9 +187,18 @@ TEST_F(LiveSuite, AfterACrashTheStaleProcessesEndAndTheRunningCcuIsKept)
     EXPECT_EQ(ssv[0].parent, second->pid());
     EXPECT_EQ(sqliteColumn(databaseFile(), "SELECT pid FROM pid_list"), QStringList{QString::number(ssv[0].pid)});
 
+    // The kept CCU sends its lists every second: three seconds give it time
+    // for two at least, under any load this runs beside.
+    ASSERT_TRUE(second->waitForErr("Waiting for data on CCU UDP port"));
+    QThread::msleep(3000);
     // The CCU and web server it found running are its own to say farewell to.
     second->terminate();
     EXPECT_EQ(second->finish(), 0);
+    // And the CCU it kept was heard: its lists arrived at the CCU port.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Traffic in the last [0-9]+ s .*ports [^;]*4002=[1-9]"))
+                    .match(QString::fromLocal8Bit(second->err()))
+                    .hasMatch())
+        << second->err().toStdString();
     EXPECT_TRUE(waitUntil(
         [&] { return runningFrom(installed(CcuExe)).isEmpty() && runningFrom(installed(WebServerExe)).isEmpty(); },
         CProgramRun::generousMs));

@@ -1,0 +1,103 @@
+"""The chaos soak's schedule and checks, on small made-up records: a check
+that cannot fail would let a broken hour pass."""
+
+import os
+import sys
+import unittest
+from datetime import datetime
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "chaos"))
+import checks  # noqa: E402
+import schedule as plan  # noqa: E402
+from faults import set_key  # noqa: E402
+
+
+class Schedule(unittest.TestCase):
+    def test_every_kind_fits_a_short_run_and_the_same_seed_gives_the_same_plan(self):
+        for seed in range(1, 40):
+            faults = plan.make_schedule(seed, 180)
+            self.assertEqual(set(plan.KINDS), {f.kind for f in faults}, seed)
+            self.assertEqual(faults, plan.make_schedule(seed, 180))
+            for f in faults:
+                self.assertGreaterEqual(f.start, plan.WARMUP)
+                self.assertLessEqual(f.end, 180 - plan.COOLDOWN + 0.1, f)
+            for i, a in enumerate(faults):
+                for b in faults[i + 1:]:
+                    both_edge = a.kind in plan.EDGE_KINDS and b.kind in plan.EDGE_KINDS
+                    if a.kind == b.kind or both_edge:
+                        self.assertFalse(a.overlaps(b), (seed, str(a), str(b)))
+
+    def test_an_hour_draws_more_and_some_at_once(self):
+        faults = plan.make_schedule(7, 3600)
+        self.assertGreater(len(faults), 3 * len(plan.KINDS))
+        self.assertTrue(any(a.overlaps(b) for i, a in enumerate(faults) for b in faults[i + 1:]))
+
+
+class Checks(unittest.TestCase):
+    def test_edge_finds_the_missing_and_the_twice_delivered(self):
+        record = [("k1", "a", "200", "t"), ("k2", "b", "500", "t"), ("k2", "b", "200", "t"),
+                  ("k3", "c", "200", "t"), ("k3", "c", "200", "t"), ("k4", "d", "307", "t"),
+                  ("k5", "f", "cut-200", "t"), ("k5", "f", "200", "t"), ("k6", "g", "cut-200", "t")]
+        missing, twice, delivered = checks.edge_check(record, ["a", "b", "c", "d", "e", "f", "g"])
+        self.assertEqual(["d", "e"], missing)
+        self.assertEqual(["k3"], twice, "an answer that may not have arrived is no second delivery")
+        self.assertEqual(4, delivered)
+
+    def test_edge_lines_are_read_as_the_service_prints_them(self):
+        line = ("edge upload 12: topic events key 0f3a-7 MessageType 817 VesselID CHAOS-VESSEL payload 23 bytes "
+                "md5 9e107d9d372bb6826bd81d3542a419d6 answer 200")
+        self.assertEqual([("0f3a-7", "9e107d9d372bb6826bd81d3542a419d6", "200", "events")],
+                         checks.edge_record(["noise", line, "edge upload 3: undecodable body of 9 bytes answer 400"]))
+
+    def test_losses_count_inside_a_window_only_when_the_whole_run_is_in_it(self):
+        lost = "start_unix_ns=1000000000000 rate=1000\n0 9\n5000 5999\n20000 20000\n"
+        runs = checks.lost_times(lost)
+        self.assertEqual((1000.0, 1000.009, 10), runs[0])
+        # Down from 1004 to 1006: the run due 1005.0-1005.999 is inside, the others not.
+        inside, outside, first = checks.loss_outside(runs, [(1004.0, 1006.0)], slack=0.5)
+        self.assertEqual((1000, 11, 1000.0), (inside, outside, first))
+        self.assertEqual((0, 0, None), checks.loss_outside([], [(1, 2)]))
+
+    def test_a_line_number_that_goes_down_is_found_per_group(self):
+        ok = [(0, {"A": 1, "B": 5}), (5, {"A": 2}), (10, {"A": 2, "B": 6})]
+        self.assertIsNone(checks.never_down(ok))
+        self.assertEqual((2, "B", 5, 4), checks.never_down(ok[:2] + [(10, {"A": 3, "B": 4})]))
+
+    def test_trend_sees_a_lifted_last_third_not_a_single_spike(self):
+        self.assertFalse(checks.trend([100, 101, 100, 180, 100, 101, 100, 102, 101], slack=10)[2])
+        self.assertTrue(checks.trend([100, 101, 102, 110, 112, 115, 130, 131, 133], slack=10)[2])
+        self.assertEqual((None, None, False), checks.trend([None, 5], slack=1))
+
+    def test_log_problems_keep_their_day_across_midnight(self):
+        text = ("23:59:58.100 WARN CORVANEGUI - before midnight\n"
+                "23:59:59.000 INFO CORVANEGUI - not a problem\n"
+                "00:00:01.250 ERROR HUB - after midnight\n")
+        day = datetime(2026, 12, 13, 23, 0, 0)
+        problems = checks.log_problems(text, day)
+        self.assertEqual(["WARN", "ERROR"], [p[1] for p in problems])
+        self.assertAlmostEqual(3.15, problems[1][0] - problems[0][0], places=3)
+        self.assertEqual([problems[1]], checks.unexplained(problems, [(problems[0][0] - 1, problems[0][0] + 1)]))
+
+    def test_drops_are_summed_by_reason_over_the_traffic_lines(self):
+        text = ("12:00:00.000 INFO TRAFFIC - Traffic in the last 60 s (received/relayed or answered/dropped); "
+                "ports 14814=90/80/10; bytes in 9000 out 8000; dropped malformed 7, unknown id 3; own sends 4\n"
+                "12:01:00.000 INFO TRAFFIC - Traffic in the last 60 s: no traffic\n"
+                "12:01:30.000 INFO TRAFFIC - Traffic in the last 30 s (received/relayed or answered/dropped); "
+                "ports 4002=2/0/2; bytes in 20 out 0; dropped unknown id 2\n")
+        self.assertEqual({"malformed": 7, "unknown id": 5}, checks.traffic_drops(text))
+
+
+class SettingsEdit(unittest.TestCase):
+    def test_a_key_is_replaced_in_its_section_or_added(self):
+        text = "[Common]\nVesselName=Ship\nA=1\n\n[XJ2040_1187]\nCurrLine=7\n"
+        cases = [
+            (("Common", "VesselName", "Chaos 1"), "[Common]\nVesselName=Chaos 1\nA=1\n\n[XJ2040_1187]\nCurrLine=7\n"),
+            (("Common", "B", 2), "[Common]\nVesselName=Ship\nA=1\nB=2\n\n[XJ2040_1187]\nCurrLine=7\n"),
+            (("New", "K", "v"), text + "\n[New]\nK=v\n"),
+        ]
+        for args, expected in cases:
+            self.assertEqual(expected, set_key(text, *args), args)
+
+
+if __name__ == "__main__":
+    unittest.main()
