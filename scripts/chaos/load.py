@@ -148,10 +148,17 @@ def junk(rng):
     all, a sentence cut short before its id, or an id no one uses."""
     kind = rng.randrange(3)
     if kind == 0:
-        data = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 200)))
-        return b"\x00" + data if data[:1] in (b"$", b"#") else data
+        data = bytearray(rng.randrange(256) for _ in range(rng.randrange(1, 200)))
+        # Random bytes can be a kind the suite sends: a sentence ("$"), a
+        # processing unit's message (STX first) or binary data ("#" fifth).
+        if data[0] in b"$#\x02":
+            data[0] = 0
+        if len(data) > 4 and data[4] == ord("#"):
+            data[4] = 0
+        return bytes(data)
     if kind == 1:
-        return b"$ORHYX," + bytes(rng.choice(b"ABCXYZ,;~") for _ in range(rng.randrange(0, 40)))
+        # Cut short where the id belongs: letters, never a number.
+        return b"$ORHYX," + bytes(rng.choice(b"ABCXYZ") for _ in range(rng.randrange(1, 40)))
     return b"$ORHYX,%d,%s" % (rng.randrange(90000, 99999), bytes(rng.randrange(32, 127)
                                                               for _ in range(rng.randrange(0, 60))))
 

@@ -2,6 +2,7 @@
 that cannot fail would let a broken hour pass."""
 
 import os
+import random
 import sys
 import unittest
 from datetime import datetime
@@ -10,6 +11,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import checks  # noqa: E402
 import schedule as plan  # noqa: E402
 from faults import set_key  # noqa: E402
+from load import junk  # noqa: E402
 
 
 class Schedule(unittest.TestCase):
@@ -85,6 +87,19 @@ class Checks(unittest.TestCase):
                 "12:01:30.000 INFO TRAFFIC - Traffic in the last 30 s (received/relayed or answered/dropped); "
                 "ports 4002=2/0/2; bytes in 20 out 0; dropped unknown id 2\n")
         self.assertEqual({"malformed": 7, "unknown id": 5}, checks.traffic_drops(text))
+
+
+class Junk(unittest.TestCase):
+    def test_junk_is_never_a_kind_the_suite_sends(self):
+        rng = random.Random(5)
+        for _ in range(20000):
+            data = junk(rng)
+            if data.startswith(b"$ORHYX,"):
+                field = data[7:].split(b",", 1)[0]
+                self.assertTrue(not field.isdigit() or int(field) >= 90000, data)
+            else:
+                self.assertNotIn(data[:1], (b"$", b"#", b"\x02"), data)
+                self.assertFalse(len(data) > 4 and data[4:5] == b"#", data)
 
 
 class SettingsEdit(unittest.TestCase):
