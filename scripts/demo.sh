@@ -194,7 +194,11 @@ vessel_id() {
 # (10457, then 22), which ends the line in the survey store. The simulated web
 # server asked for the sounder list (INITIAL, [web server] "sounders, active
 # ...") and the active sounder's main window ("page MAIN_WINDOW ...") by
-# itself at start.
+# itself at start. Fifty-five seconds in, another process holds the system
+# database locked for 4 s while a new unit is announced: registering it waits
+# on the database, and Corvane's input ports are read in its place meanwhile,
+# so [corvane] says how long port 4002 went unread and that the CCU's lists
+# that came meanwhile were kept, none lost.
 control_db="$demo/Orvalen Marine/ohyx/ohyx.db"
 sqlite3 -batch -bail "$control_db" <<'SQL'
 UPDATE integer_values SET value = 15
@@ -216,6 +220,17 @@ control_demo() {
   for _ in $(seq 25); do sleep 1; done
   say demo "the sonar controller switches pinging off for XJ2040_1187 (10457)"
   "$bin/corvane-sim" send 14814 '$ORHYX,10457,XJ2040_1187\n\r'
+  for _ in $(seq 5); do sleep 1; done
+  say "demo database" "another process holds the system database for 4 s while a new unit, XJ1830_307, is announced"
+  # The new unit is announced once the lock is held.
+  python3 -c 'import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+c.execute("BEGIN EXCLUSIVE"); print("held", flush=True); time.sleep(4); c.execute("ROLLBACK")' "$control_db" | {
+    read -r _ || true
+    "$bin/corvane-sim" send 4002 '$ORHYX,12,IP=192.168.10.37~~PU_MODE=SINGLE~~NAME=XJ1830_307~~TYPE=1830~~SYSTEM_ID=307~~STARTED=0~~DATA_MACST_IP=239.192.10.37~~DATA_MACST_PORT=0~~SYSTEM_DESC=CPU: 1.9.4, System: Dual TX+RX, SONARHEAD: SH_cnt: 1, SH: sn_2207 Deep water, MULTIPORT:OFF'
+    cat >/dev/null
+  }
+  say "demo database" "the system database is free again"
 }
 # ------------------------------------------------------------------------------
 # Remote mode and other per-user settings of the demo stay in the demo folder.
