@@ -3,7 +3,7 @@
 #   gnuplot -e "data='relay.dat'; out='relay.png'; heading='...'" bench/relay-plot.gp
 # data: one block per relay, blocks apart by two empty lines, each opened by
 # a line whose first field is the relay's name in double quotes; then one line
-# a rate: offered/s sent/s received/s lost loss% p50µs p99µs.
+# a rate: offered/s sent/s received/s lost loss% p50µs p99µs cpu-ns-a-datagram.
 set terminal pngcairo size 1200,520 font "DejaVu Sans,10"
 set output out
 set datafile commentschars "#"

@@ -123,11 +123,25 @@ for relay in "${relays[@]}"; do
   load --rate 1000 --seconds 1 --to "${relay_port[$relay]}" >/dev/null
 done
 
+declare -A relay_pid=([min]=$minrelay_pid [batched]=$batched_pid [socat]=$socat_pid [corvane]=$corvane_pid)
+# The processor time a process has had (all its threads, user and system), in
+# clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+tick_ns=$((1000000000 / $(getconf CLK_TCK)))
+
+# Each row also gets the relay's processor time per datagram delivered
+# (cpu_ns): what relaying costs, which a busy machine disturbs less than the
+# rates and losses.
 declare -A result
 for rate in $rates; do
   for relay in "${relays[@]}"; do
     progress "$rate a second, ${relay_label[$relay]}"
-    result[$relay,$rate]=$(load --rate "$rate" --seconds "$seconds" --to "${relay_port[$relay]}")
+    before=$(ticks "${relay_pid[$relay]}")
+    line=$(load --rate "$rate" --seconds "$seconds" --to "${relay_port[$relay]}")
+    spent=$(($(ticks "${relay_pid[$relay]}") - before))
+    received=$(field received "$line")
+    [ "$received" -gt 0 ] 2>/dev/null && line="$line cpu_ns=$((spent * tick_ns / received))"
+    result[$relay,$rate]=$line
   done
 done
 # Throughput wanders with what else the machine does: short runs of each in
@@ -204,11 +218,13 @@ outbox() { printf '%s\n' "$outbox_out" | awk -v k="$1" '$1 == k { print $2 }'; }
 # --- The table -------------------------------------------------------------
 
 relay_row() {
-  local label=$1 rate=$2 line=$3 mark=""
+  local label=$1 rate=$2 line=$3 mark="" cpu
   [ "$(field rcv_drops "$line")" = 0 ] || mark=" (receiver dropped $(field rcv_drops "$line"))"
-  printf '%-22s %9s %10s %10s %8s %8s %9s %9s%s\n' "$label" "$rate" "$(field sent_rate "$line")" \
+  cpu=$(field cpu_ns "$line")
+  [ "$cpu" = "?" ] && cpu=- || cpu=$(awk -v n="$cpu" 'BEGIN { printf "%.2f", n / 1000 }')
+  printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s%s\n' "$label" "$rate" "$(field sent_rate "$line")" \
     "$(field recv_rate "$line")" "$(field lost "$line")" "$(field loss_pct "$line")" \
-    "$(field p50_us "$line")" "$(field p99_us "$line")" "$mark"
+    "$(field p50_us "$line")" "$(field p99_us "$line")" "$cpu" "$mark"
 }
 
 # awk does the arithmetic of the verdicts: the shell has no fractions.
@@ -236,7 +252,9 @@ echo
 echo "Corvane benchmarks: $machine"
 echo
 echo "Relay: sentence 71 from 14814 to 127.0.0.1:4001, $seconds s a row; latency from send to arrival at 4001"
-printf '%-22s %9s %10s %10s %8s %8s %9s %9s\n' relay "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+echo "(cpu µs: the relay's processor time, user and system, per datagram delivered)"
+printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s\n' relay "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs" \
+  "cpu µs"
 for rate in $rates; do
   for relay in "${relays[@]}"; do
     relay_row "${relay_label[$relay]}" "$rate" "${result[$relay,$rate]}"
@@ -271,6 +289,13 @@ for rate in $rates; do
 done
 [ "${#limit_ratios[@]}" -gt 0 ] \
   || echo "  (none: at no rate offered did both lose $saturated_pct %; offer more with CORVANE_BENCH_RATES)"
+cpu_ratios=
+for rate in $rates; do
+  r=$(awk -v c="$(field cpu_ns "${result[corvane,$rate]}")" -v b="$(field cpu_ns "${result[batched,$rate]}")" \
+    'BEGIN { if (c != "?" && b != "?" && b > 0) printf "%.2f", c / b; else print "?" }')
+  cpu_ratios="$cpu_ratios${cpu_ratios:+, }$r at $rate/s"
+done
+echo "  processor time a datagram, Corvane / batched minimal relay: $cpu_ratios"
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 min_sat=$(median "${sat_min[@]}")
 corvane_sat=$(median "${sat_corvane[@]}")
@@ -282,13 +307,13 @@ relay_plot() {
   mkdir -p "$(dirname "$plot")"
   {
     echo "# $machine"
-    echo "# one block a relay: offered/s sent/s received/s lost loss% p50µs p99µs"
+    echo "# one block a relay: offered/s sent/s received/s lost loss% p50µs p99µs cpu-ns-a-datagram"
     for relay in "${relays[@]}"; do
-      echo "\"${relay_label[$relay]}\" sent received lost loss p50 p99"
+      echo "\"${relay_label[$relay]}\" sent received lost loss p50 p99 cpu"
       for rate in $rates; do
         line=${result[$relay,$rate]}
         echo "$rate $(field sent_rate "$line") $(field recv_rate "$line") $(field lost "$line")" \
-          "$(field loss_pct "$line") $(field p50_us "$line") $(field p99_us "$line")"
+          "$(field loss_pct "$line") $(field p50_us "$line") $(field p99_us "$line") $(field cpu_ns "$line")"
       done
       printf '\n\n'
     done
@@ -348,7 +373,7 @@ echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the
 [ "$only" != relay ] || exit 0
 echo
 echo "Page request round trip: request to 14814, reply at $web_port, $seconds s a row; latency from send to the reply's arrival"
-printf '%-22s %9s %10s %10s %8s %8s %9s %9s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
 relay_row "INITIAL (403)" "$page_rate" "${result[page,initial]}"
 relay_row "REQUEST (401)" "$page_rate" "${result[page,request]}"
 relay_row "INITIAL (403)" "max/$page_window" "${result[page,initial,sat]}"
