@@ -4,10 +4,10 @@
 # data: one block per relay, blocks apart by two empty lines, each opened by
 # a line whose first field is the relay's name in double quotes; then one line
 # a rate: offered/s sent/s received/s lost loss% p50µs p99µs cpu-ns-a-datagram.
-set terminal pngcairo size 1200,520 font "DejaVu Sans,10"
+set terminal pngcairo size 1200,560 font "DejaVu Sans,10"
 set output out
 set datafile commentschars "#"
-set key top left Left reverse box opaque
+set key outside top center horizontal Left reverse maxrows 2
 set grid
 set xlabel "offered (thousand sentences a second)"
 set xrange [0:*]
@@ -19,7 +19,6 @@ set ylabel "lost (% of sent)"
 plot for [i=0:*] data index i using ($1 / 1000):5 with linespoints lw 2 pt (i + 4) ps 1.3 title columnheader(1)
 set ylabel "p99 latency, send to arrival (µs)"
 set logscale y
-set key bottom right
 set autoscale y
 set offsets 0, graph 0.03, 0, 0
 set format y "%.0f"
