@@ -14,9 +14,12 @@ set xrange [0:*]
 # Lines at no loss stay visible above the axis, and apart by their points.
 set offsets 0, graph 0.03, graph 0.05, graph 0.03
 set autoscale yfix
-set multiplot layout 1,2 title heading
+# The run's heading at the foot: the legends take the top.
+set label 1 heading at screen 0.5, 0.02 center font ",9"
+set multiplot layout 1,2 margins 0.07, 0.98, 0.16, 0.86 spacing 0.08
 set ylabel "lost (% of sent)"
 plot for [i=0:*] data index i using ($1 / 1000):5 with linespoints lw 2 pt (i + 4) ps 1.3 title columnheader(1)
+unset label 1
 set ylabel "p99 latency, send to arrival (µs)"
 set logscale y
 set autoscale y
