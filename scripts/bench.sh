@@ -380,7 +380,7 @@ echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the
 [ "$only" != relay ] || exit 0
 echo
 echo "Page request round trip: request to 14814, reply at $web_port, $seconds s a row; latency from send to the reply's arrival"
-printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs" ""
 relay_row "INITIAL (403)" "$page_rate" "${result[page,initial]}"
 relay_row "REQUEST (401)" "$page_rate" "${result[page,request]}"
 relay_row "INITIAL (403)" "max/$page_window" "${result[page,initial,sat]}"
