@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs Corvane's benchmarks and prints one table:
 #   - the relay: sentence 71 sent to UDP port 14814 at fixed rates and
-#     received at the CCU port 4001, through the real program (-debug 0) and
-#     through a minimal C relay, rate by rate in turn in the same run; the
-#     throughput of both at saturation; Corvane with -debug 255 at 1,000 a second;
+#     received at the CCU port 4001, through the real program (-debug 0), a
+#     minimal C relay (one datagram a system call), the same batched by 64
+#     both ways (the limit) and socat (what a user might pick instead), rate
+#     by rate in turn in the same run; Corvane's delivered rate against the
+#     limit's where they are offered more than they take; the table as a plot
+#     (PNG); the throughput at saturation; Corvane with -debug 255 at 1,000 a
+#     second;
 #   - token lookups in a cache of 500 tokens, unchanged and changed between
 #     lookups by another store;
 #   - detection of a list of 32 processing units, new (registered) and known;
@@ -16,11 +20,16 @@
 # on a fresh suite folder in which no CCU is installed, so that only the
 # benchmark's receiver owns port 4001.
 #
-# Usage: scripts/bench.sh
+# Usage: scripts/bench.sh [relay]
+#   relay                    the relay and Corvane's memory only (about two
+#                            minutes): no page requests, store or outbox
 # Environment:
 #   CORVANE_BUILD_DIR        the build folder (default build/)
-#   CORVANE_BENCH_SECONDS    seconds of load a relay row (default 5)
-#   CORVANE_BENCH_RATES      the paced rates (default "5000 20000 50000 100000")
+#   CORVANE_BENCH_SECONDS    seconds of load a relay row (default 4)
+#   CORVANE_BENCH_RATES      the paced rates (default
+#                            "20000 50000 100000 200000 300000 400000")
+#   CORVANE_BENCH_PLOT       where the relay plot goes (default
+#                            build/bench-relay.png; its data beside it, .dat)
 #   CORVANE_BENCH_PAGE_RATE  the paced rate of page requests (default 1000)
 #   CORVANE_BENCH_KEEP=1     keeps the work folder (logs) and says where
 # Nothing here is a test: the figures are printed with the goals beside them,
@@ -30,25 +39,41 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 # shellcheck source=../bench/bench-lib.sh
 . "$root/bench/bench-lib.sh"
 
-seconds=${CORVANE_BENCH_SECONDS:-5}
-rates=${CORVANE_BENCH_RATES:-5000 20000 50000 100000}
+seconds=${CORVANE_BENCH_SECONDS:-4}
+rates=${CORVANE_BENCH_RATES:-20000 50000 100000 200000 300000 400000}
+plot=${CORVANE_BENCH_PLOT:-$build/bench-relay.png}
+case "$plot" in /*) ;; *) plot="$(pwd -P)/$plot" ;; esac
 # Sentences on their way at the most when measuring throughput: below what
 # the default receive buffer holds, so that neither relay loses any and the
 # figure is the relay's own speed.
 window=128
 saturation_rounds=5
 minimal_port=14815
+batched_port=14816
+socat_port=14817
+# A relay "takes" what it is offered when it loses less than this (per cent);
+# beyond it, the delivered rate is the relay's limit on this machine.
+saturated_pct=1
 page_rate=${CORVANE_BENCH_PAGE_RATE:-1000}
 # Page requests on their way at the most at saturation: a browser's handful.
 page_window=16
 
+case "${1:-}" in
+  --inside) only=${2:-} ;;
+  *) only=${1:-} ;;
+esac
+case "$only" in
+  "" | relay) ;;
+  *) echo "usage: scripts/bench.sh [relay]" >&2; exit 2 ;;
+esac
+
 if [ "${1:-}" != --inside ]; then
   bench_configure
-  targets=(corvane corvane_minrelay corvane_relayload)
+  targets=(corvane corvane_minrelay corvane_minrelay_batched corvane_relayload)
   bench_has_target corvane_bench_store && targets+=(corvane_bench_store)
   targets+=(corvane_bench_outbox)
   bench_build "${targets[@]}"
-  bench_enter_namespace
+  bench_enter_namespace "$@"
 fi
 
 bench_work_folder bench
@@ -57,13 +82,36 @@ progress() { echo "bench: $*" >&2; }
 
 machine=$(machine_line)
 
-# Both relays run side by side (the minimal one on a port of its own) and are
-# measured rate by rate in turn, so that what else the machine does weighs on
-# both alike.
+# The relays run side by side (each on a port of its own) and are measured
+# rate by rate in turn, so that what else the machine does weighs on all
+# alike.
 "$build/bin/corvane_minrelay" "$minimal_port" 2>"$work/minrelay.err" &
 minrelay_pid=$!
 pids+=("$minrelay_pid")
 wait_for 10 port_bound "$minimal_port" || { echo "bench: the minimal relay did not start" >&2; exit 1; }
+# The limit gets the receive buffer Corvane asks for on its input ports
+# (8 MB): the two then differ only in what relaying a datagram costs.
+"$build/bin/corvane_minrelay_batched" "$batched_port" $((8 * 1024 * 1024)) 2>"$work/minrelay-batched.err" &
+batched_pid=$!
+pids+=("$batched_pid")
+wait_for 10 port_bound "$batched_port" || { echo "bench: the batched minimal relay did not start" >&2; exit 1; }
+# socat as a user would start it, with the largest receive buffer the system
+# grants without privilege (net.core.rmem_max caps it).
+relays=(min batched)
+socat_pid=
+if command -v socat >/dev/null 2>&1; then
+  socat -u "UDP4-RECV:$socat_port,rcvbuf=4194304" "UDP4-SENDTO:127.0.0.1:4001" 2>"$work/socat.err" &
+  socat_pid=$!
+  pids+=("$socat_pid")
+  wait_for 10 port_bound "$socat_port" || { echo "bench: socat did not start" >&2; exit 1; }
+  relays=(socat min batched)
+else
+  echo "bench: socat is not installed (scripts/install-deps.sh installs it): no socat rows" >&2
+fi
+relays+=(corvane)
+declare -A relay_port=([min]=$minimal_port [batched]=$batched_port [socat]=$socat_port [corvane]=14814)
+declare -A relay_label=([min]="minimal relay" [batched]="batched minimal relay" [socat]="socat"
+  [corvane]="Corvane -debug 0")
 
 start_corvane 0 "$work" || exit 1
 pids+=("$corvane_pid")
@@ -71,25 +119,43 @@ sleep 1
 rss_start=$(rss_kb "$corvane_pid")
 
 # The first sentences of a program meet cold caches; they count nowhere.
-load --rate 1000 --seconds 1 --to "$minimal_port" >/dev/null
-load --rate 1000 --seconds 1 --to 14814 >/dev/null
+for relay in "${relays[@]}"; do
+  load --rate 1000 --seconds 1 --to "${relay_port[$relay]}" >/dev/null
+done
 
+declare -A relay_pid=([min]=$minrelay_pid [batched]=$batched_pid [socat]=$socat_pid [corvane]=$corvane_pid)
+# The processor time a process has had (all its threads, user and system), in
+# clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+tick_ns=$((1000000000 / $(getconf CLK_TCK)))
+
+# Each row also gets the relay's processor time per datagram delivered
+# (cpu_ns): what relaying costs, which a busy machine disturbs less than the
+# rates and losses.
 declare -A result
 for rate in $rates; do
-  progress "$rate a second, minimal relay"
-  result[min,$rate]=$(load --rate "$rate" --seconds "$seconds" --to "$minimal_port")
-  progress "$rate a second, Corvane"
-  result[corvane,$rate]=$(load --rate "$rate" --seconds "$seconds" --to 14814)
+  for relay in "${relays[@]}"; do
+    progress "$rate a second, ${relay_label[$relay]}"
+    before=$(ticks "${relay_pid[$relay]}")
+    line=$(load --rate "$rate" --seconds "$seconds" --to "${relay_port[$relay]}")
+    spent=$(($(ticks "${relay_pid[$relay]}") - before))
+    received=$(field received "$line")
+    [ "$received" -gt 0 ] 2>/dev/null && line="$line cpu_ns=$((spent * tick_ns / received))"
+    result[$relay,$rate]=$line
+  done
 done
 # Throughput wanders with what else the machine does: short runs of each in
 # turn, and the median of each.
 progress "saturation, $saturation_rounds rounds of 1 s each"
 sat_min=()
+sat_batched=()
 sat_corvane=()
 sat_lost=0
 for _ in $(seq "$saturation_rounds"); do
   line=$(load --rate 0 --window "$window" --seconds 1 --to "$minimal_port")
   sat_min+=("$(field recv_rate "$line")")
+  line=$(load --rate 0 --window "$window" --seconds 1 --to "$batched_port")
+  sat_batched+=("$(field recv_rate "$line")")
   line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
   sat_corvane+=("$(field recv_rate "$line")")
   sat_lost=$((sat_lost + $(field lost "$line")))
@@ -117,42 +183,48 @@ load --rate 1000 --seconds 1 --to 14814 >/dev/null
 result[debug,1000]=$(load --rate 1000 --seconds "$seconds" --to 14814)
 stop_pid "$corvane_pid"
 stop_pid "$minrelay_pid"
+stop_pid "$batched_pid"
+[ -z "$socat_pid" ] || stop_pid "$socat_pid"
 
-progress "page requests, $page_rate a second and at saturation"
-start_corvane 0 "$work" || exit 1
-pids+=("$corvane_pid")
-web_port=4817
-# The demo's units (sent besides the first requests) make XJ2040_1187 known
-# for the main-window requests; the first requests count nowhere.
-load --page initial --rate 100 --seconds 2 --pu-list-ms 200 --listen "$web_port" >/dev/null
-load --page request --rate 100 --seconds 1 --listen "$web_port" >/dev/null
-result[page,initial]=$(load --page initial --rate "$page_rate" --seconds "$seconds" --listen "$web_port")
-result[page,request]=$(load --page request --rate "$page_rate" --seconds "$seconds" --listen "$web_port")
-result[page,initial,sat]=$(load --page initial --rate 0 --window "$page_window" --seconds "$seconds" --listen "$web_port")
-result[page,request,sat]=$(load --page request --rate 0 --window "$page_window" --seconds "$seconds" --listen "$web_port")
-stop_pid "$corvane_pid"
+if [ "$only" != relay ]; then
+  progress "page requests, $page_rate a second and at saturation"
+  start_corvane 0 "$work" || exit 1
+  pids+=("$corvane_pid")
+  web_port=4817
+  # The demo's units (sent besides the first requests) make XJ2040_1187 known
+  # for the main-window requests; the first requests count nowhere.
+  load --page initial --rate 100 --seconds 2 --pu-list-ms 200 --listen "$web_port" >/dev/null
+  load --page request --rate 100 --seconds 1 --listen "$web_port" >/dev/null
+  result[page,initial]=$(load --page initial --rate "$page_rate" --seconds "$seconds" --listen "$web_port")
+  result[page,request]=$(load --page request --rate "$page_rate" --seconds "$seconds" --listen "$web_port")
+  result[page,initial,sat]=$(load --page initial --rate 0 --window "$page_window" --seconds "$seconds" --listen "$web_port")
+  result[page,request,sat]=$(load --page request --rate 0 --window "$page_window" --seconds "$seconds" --listen "$web_port")
+  stop_pid "$corvane_pid"
 
-store_csv=
-if [ -x "$build/bin/corvane_bench_store" ]; then
-  progress "token store and detection"
-  store_csv=$("$build/bin/corvane_bench_store" --benchmark_format=csv 2>"$work/store.err") \
-    || { echo "bench: corvane_bench_store failed:" >&2; tail -n 20 "$work/store.err" >&2; }
+  store_csv=
+  if [ -x "$build/bin/corvane_bench_store" ]; then
+    progress "token store and detection"
+    store_csv=$("$build/bin/corvane_bench_store" --benchmark_format=csv 2>"$work/store.err") \
+      || { echo "bench: corvane_bench_store failed:" >&2; tail -n 20 "$work/store.err" >&2; }
+  fi
+
+  outbox_bytes=${CORVANE_BENCH_OUTBOX_BYTES:-2000000000}
+  progress "edge outbox (a file of $outbox_bytes bytes)"
+  outbox_out=$("$build/bin/corvane_bench_outbox" "$outbox_bytes" "$work" 2>"$work/outbox.err") \
+    || { echo "bench: corvane_bench_outbox failed:" >&2; tail -n 20 "$work/outbox.err" >&2; }
 fi
-
-outbox_bytes=${CORVANE_BENCH_OUTBOX_BYTES:-2000000000}
-progress "edge outbox (a file of $outbox_bytes bytes)"
-outbox_out=$("$build/bin/corvane_bench_outbox" "$outbox_bytes" "$work" 2>"$work/outbox.err") \
-  || { echo "bench: corvane_bench_outbox failed:" >&2; tail -n 20 "$work/outbox.err" >&2; }
 outbox() { printf '%s\n' "$outbox_out" | awk -v k="$1" '$1 == k { print $2 }'; }
 
 # --- The table -------------------------------------------------------------
 
 relay_row() {
-  local label=$1 rate=$2 line=$3 mark=""
+  local label=$1 rate=$2 line=$3 mark="" cpu
   [ "$(field rcv_drops "$line")" = 0 ] || mark=" (receiver dropped $(field rcv_drops "$line"))"
-  printf '%-18s %9s %10s %10s %8s %8s %9s %9s%s\n' "$label" "$rate" "$(field sent_rate "$line")" \
+  cpu=$(field cpu_ns "$line")
+  [ "$cpu" = "?" ] && cpu=- || cpu=$(awk -v n="$cpu" 'BEGIN { printf "%.2f", n / 1000 }')
+  printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s%s\n' "$label" "$rate" "$(field sent_rate "$line")" \
     "$(field recv_rate "$line")" "$(field lost "$line")" "$(field loss_pct "$line")" \
-    "$(field p50_us "$line")" "$(field p99_us "$line")" "$mark"
+    "$(field p50_us "$line")" "$(field p99_us "$line")" "$cpu" "$mark"
 }
 
 # awk does the arithmetic of the verdicts: the shell has no fractions.
@@ -180,21 +252,101 @@ echo
 echo "Corvane benchmarks: $machine"
 echo
 echo "Relay: sentence 71 from 14814 to 127.0.0.1:4001, $seconds s a row; latency from send to arrival at 4001"
-printf '%-18s %9s %10s %10s %8s %8s %9s %9s\n' relay "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+echo "(cpu µs: the relay's processor time, user and system, per datagram delivered)"
+printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s\n' relay "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs" \
+  "cpu µs"
 for rate in $rates; do
-  relay_row "minimal relay" "$rate" "${result[min,$rate]}"
-  relay_row "Corvane -debug 0" "$rate" "${result[corvane,$rate]}"
+  for relay in "${relays[@]}"; do
+    relay_row "${relay_label[$relay]}" "$rate" "${result[$relay,$rate]}"
+  done
 done
 relay_row "Corvane -debug 255" 1000 "${result[debug,1000]}"
+
+# Corvane against the limit where at least one of the two was offered more
+# than it takes. The goal counts the rates where both were, the delivered
+# rates summed over them: on a machine that others share, one rate's pair
+# wanders by more than the goal's margin.
+saturated() { awk -v l="$(field loss_pct "$1")" -v s="$saturated_pct" 'BEGIN { exit !(l != "?" && l >= s) }'; }
+echo
+echo "Corvane's delivered rate against the batched minimal relay's, where either lost $saturated_pct % or more:"
+limit_ratios=()
+limit_note=
+limit_corvane=0
+limit_batched=0
+for rate in $rates; do
+  c=${result[corvane,$rate]}
+  b=${result[batched,$rate]}
+  both=0
+  saturated "$c" && both=$((both + 1))
+  saturated "$b" && both=$((both + 1))
+  [ "$both" -gt 0 ] || continue
+  r=$(awk -v c="$(field recv_rate "$c")" -v b="$(field recv_rate "$b")" \
+    'BEGIN { if (b > 0) printf "%.2f", c / b; else print "?" }')
+  what="only one saturated"
+  if [ "$both" = 2 ] && [ "$r" != "?" ]; then
+    what="both saturated"
+    limit_ratios+=("$r")
+    limit_note="$limit_note${limit_note:+, }$r at $rate/s"
+    limit_corvane=$((limit_corvane + $(field recv_rate "$c")))
+    limit_batched=$((limit_batched + $(field recv_rate "$b")))
+  fi
+  printf '  offered %7s/s: Corvane %7s/s, batched minimal relay %7s/s: ratio %s (%s)\n' \
+    "$rate" "$(field recv_rate "$c")" "$(field recv_rate "$b")" "$r" "$what"
+done
+[ "${#limit_ratios[@]}" -gt 0 ] \
+  || echo "  (none: at no rate offered did both lose $saturated_pct %; offer more with CORVANE_BENCH_RATES)"
+cpu_ratios=
+for rate in $rates; do
+  r=$(awk -v c="$(field cpu_ns "${result[corvane,$rate]}")" -v b="$(field cpu_ns "${result[batched,$rate]}")" \
+    'BEGIN { if (c != "?" && b != "?" && b > 0) printf "%.2f", c / b; else print "?" }')
+  cpu_ratios="$cpu_ratios${cpu_ratios:+, }$r at $rate/s"
+done
+echo "  processor time a datagram, Corvane / batched minimal relay: $cpu_ratios"
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 min_sat=$(median "${sat_min[@]}")
 corvane_sat=$(median "${sat_corvane[@]}")
 ratio=$(awk -v c="$corvane_sat" -v m="$min_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
+
+# The same rows as a plot, its data beside it.
+relay_plot() {
+  local relay rate line
+  mkdir -p "$(dirname "$plot")"
+  {
+    echo "# $machine"
+    echo "# one block a relay: offered/s sent/s received/s lost loss% p50µs p99µs cpu-ns-a-datagram"
+    for relay in "${relays[@]}"; do
+      echo "\"${relay_label[$relay]}\" sent received lost loss p50 p99 cpu"
+      for rate in $rates; do
+        line=${result[$relay,$rate]}
+        echo "$rate $(field sent_rate "$line") $(field recv_rate "$line") $(field lost "$line")" \
+          "$(field loss_pct "$line") $(field p50_us "$line") $(field p99_us "$line") $(field cpu_ns "$line")"
+      done
+      printf '\n\n'
+    done
+  } >"${plot%.png}.dat"
+  if ! command -v gnuplot >/dev/null 2>&1; then
+    echo "Plot: not drawn, gnuplot is not installed (scripts/install-deps.sh installs it); data in ${plot%.png}.dat"
+    return
+  fi
+  if gnuplot -e "data='${plot%.png}.dat'; out='$plot'; heading='Relay of sentence 71, $seconds s a rate: $machine'" \
+    "$root/bench/relay-plot.gp" 2>"$work/gnuplot.err"; then
+    echo "Plot: $plot (data: ${plot%.png}.dat)"
+  else
+    echo "Plot: gnuplot failed:"
+    cat "$work/gnuplot.err"
+  fi
+}
+echo
+relay_plot
+
 echo
 echo "Throughput at saturation (at most $window sentences on their way; median of $saturation_rounds runs of 1 s, each relay in turn):"
+batched_sat=$(median "${sat_batched[@]}")
+batched_ratio=$(awk -v c="$corvane_sat" -v m="$batched_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
 printf '  minimal relay %10s/s   (runs: %s)\n' "$min_sat" "${sat_min[*]}"
+printf '  batched       %10s/s   (runs: %s)\n' "$batched_sat" "${sat_batched[*]}"
 printf '  Corvane       %10s/s   (runs: %s; lost %s)\n' "$corvane_sat" "${sat_corvane[*]}" "$sat_lost"
-printf '  ratio Corvane / minimal relay: %s\n' "$ratio"
+printf '  ratio Corvane / minimal relay: %s; Corvane / batched minimal relay: %s\n' "$ratio" "$batched_ratio"
 capture_sat=$(median "${sat_capture[@]}")
 capture_ratio=$(awk -v c="$capture_sat" -v m="$corvane_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
 printf '  Corvane -capture %7s/s   (runs: %s; %s bytes captured); ratio to Corvane without: %s\n' \
@@ -204,18 +356,36 @@ echo "Goals of the relay (-debug 0 unless said):"
 case " $rates " in *" 20000 "*) echo "  no loss at 20,000/s:           $(verdict "$(loss_at 20000) == 0")" ;; esac
 case " $rates " in *" 50000 "*) echo "  at most 0.1 % lost at 50,000/s: $(verdict "$(loss_at 50000) <= 0.1")" ;; esac
 echo "  throughput >= 0.9 of minimal:  $(verdict "\"$ratio\" != \"?\" && $ratio >= 0.9")"
+case " $rates " in
+  *" 200000 "*)
+    echo "  no loss at 200,000/s for $seconds s:   $(verdict "$(field lost "${result[corvane,200000]}") == 0")" \
+      "(lost $(field lost "${result[corvane,200000]}"))" ;;
+esac
+case " $rates " in
+  *" 50000 "*)
+    echo "  p99 under 1 ms at 50,000/s:     $(verdict "$(field p99_us "${result[corvane,50000]}") < 1000")" \
+      "($(field p99_us "${result[corvane,50000]}") µs)" ;;
+esac
+if [ "${#limit_ratios[@]}" -gt 0 ]; then
+  pooled=$(awk -v c="$limit_corvane" -v b="$limit_batched" 'BEGIN { printf "%.2f", c / b }')
+  echo "  delivered >= 0.95 of the batched minimal relay where both saturate: $(verdict "$pooled >= 0.95")" \
+    "($pooled over the rates where both did: $limit_note)"
+else
+  echo "  delivered >= 0.95 of the batched minimal relay where both saturate: not measured (neither saturated with the other)"
+fi
 echo "  -debug 255, no loss at 1,000/s: $(verdict "$(field loss_pct "${result[debug,1000]}") == 0")"
 echo "  capture costs under 15 %:       $(verdict "\"$capture_ratio\" != \"?\" && $capture_ratio >= 0.85")"
 echo
+echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the relay load ${rss_load} kB"
+[ "$only" != relay ] || exit 0
+echo
 echo "Page request round trip: request to 14814, reply at $web_port, $seconds s a row; latency from send to the reply's arrival"
-printf '%-18s %9s %10s %10s %8s %8s %9s %9s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs"
+printf '%-22s %9s %10s %10s %8s %8s %9s %9s %8s\n' "page" "rate/s" "sent/s" "received/s" lost "loss %" "p50 µs" "p99 µs" ""
 relay_row "INITIAL (403)" "$page_rate" "${result[page,initial]}"
 relay_row "REQUEST (401)" "$page_rate" "${result[page,request]}"
 relay_row "INITIAL (403)" "max/$page_window" "${result[page,initial,sat]}"
 relay_row "REQUEST (401)" "max/$page_window" "${result[page,request,sat]}"
 echo "  (max/N: as fast as replies come, at most N requests on their way)"
-echo
-echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the relay load ${rss_load} kB"
 echo
 if [ -n "$store_csv" ]; then
   echo "Token store and detection (Google Benchmark; real and processor time per operation):"

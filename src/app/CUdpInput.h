@@ -41,8 +41,10 @@ public:
     // Datagrams read in one go before the event loop gets its turn again:
     // the other input port and the timers must not starve under a flood.
     static constexpr int DrainLimit = 4096;
-    // Datagrams one system call reads at the most.
-    static constexpr int Batch = 16;
+    // Datagrams one system call reads at the most; the relays among them
+    // leave together in one send (the sender holds as many). At a flood,
+    // sixteen cost about a fifth more processor time a datagram.
+    static constexpr int Batch = 64;
 
     explicit CUdpInput(Handler handler, QObject *parent = nullptr);
     ~CUdpInput() override;
