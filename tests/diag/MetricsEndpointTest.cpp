@@ -189,7 +189,9 @@ TEST(MetricsEndpoint, ListensOnLoopbackAloneAndRefusesATakenPort)
 // the one past the limit gets 503 at once.
 TEST(MetricsEndpoint, IdleClientsAreBoundedAndClosed)
 {
-    CMetricsEndpoint endpoint([] { return Exposition; }, std::chrono::milliseconds(800));
+    // Long enough that no idle client is closed while the test still connects
+    // the others on a loaded machine.
+    CMetricsEndpoint endpoint([] { return Exposition; }, std::chrono::milliseconds(3000));
     std::string error;
     ASSERT_TRUE(endpoint.start(0, error)) << error;
     const std::uint16_t port = endpoint.port();

@@ -148,8 +148,9 @@ int tcpListenersOf(qint64 pid)
 
 } // namespace
 
-// Datagrams relayed and one nobody handles: the port, sentence and peer
-// rows of the scrape move by exactly what was sent. The endpoint answers
+// Datagrams relayed and one nobody handles: the sentence rows of the
+// scrape move by exactly what was sent, the port and peer rows by at least
+// that. The endpoint answers
 // nothing but GET /metrics, and on no other address than 127.0.0.1.
 TEST_F(Metrics, TheCountersAnswerOnLoopbackAndMoveWithTheDatagrams)
 {
@@ -166,6 +167,7 @@ TEST_F(Metrics, TheCountersAnswerOnLoopbackAndMoveWithTheDatagrams)
     const std::string unknown14814 = "corvane_datagrams_dropped_total{port=\"14814\",reason=\"unknown_id\"}";
     const std::string relayed71 = "corvane_sentence_datagrams_relayed_total{sentence=\"71\"}";
     const std::string fromLoopback = "corvane_peer_datagrams_received_total{peer=\"127.0.0.1\"}";
+    const std::string unknown4711 = "corvane_sentence_datagrams_dropped_total{sentence=\"4711\",reason=\"unknown_id\"}";
     for (const std::string &series : {received14814, relayed14814, unknown14814})
         ASSERT_TRUE(valueOf(before, series)) << series << "\n" << before;
     EXPECT_FALSE(valueOf(before, relayed71)) << "no row before its first datagram";
@@ -176,7 +178,7 @@ TEST_F(Metrics, TheCountersAnswerOnLoopbackAndMoveWithTheDatagrams)
     ASSERT_TRUE(waitForLine(*listener, "4001 $ORHYX,71,three,"));
 
     // The scrape reads what the hub's thread has counted by then: asked
-    // again until the last datagram shows, then exact.
+    // again until the last datagram shows.
     std::string after;
     const auto delta = [&](const std::string &series) {
         return valueOf(after, series).value_or(0) - valueOf(before, series).value_or(0);
@@ -184,14 +186,16 @@ TEST_F(Metrics, TheCountersAnswerOnLoopbackAndMoveWithTheDatagrams)
     EXPECT_TRUE(waitUntil(
         [&] {
             after = scrape();
-            return valueOf(after, unknown14814) && delta(unknown14814) == 1 && valueOf(after, relayed71)
-                   && *valueOf(after, relayed71) == 3;
+            return valueOf(after, unknown4711) == 1u && valueOf(after, relayed71) == 3u;
         },
         CProgramRun::generousMs))
         << after;
     ASSERT_TRUE(wellFormed(after)) << after;
-    EXPECT_EQ(delta(received14814), 4u);
-    EXPECT_EQ(delta(relayed14814), 3u);
+    // The executive's own posts to 14814 (a timer's 422) may come between:
+    // the port rows by at least what was sent, the sentence rows exactly.
+    EXPECT_GE(delta(received14814), 4u);
+    EXPECT_GE(delta(relayed14814), 3u);
+    EXPECT_GE(delta(unknown14814), 1u);
     EXPECT_EQ(valueOf(after, "corvane_sentence_datagrams_received_total{sentence=\"71\"}"), 3u);
     EXPECT_EQ(valueOf(after, "corvane_sentence_datagrams_received_total{sentence=\"4711\"}"), 1u);
     EXPECT_GE(delta(fromLoopback), 4u);
