@@ -423,12 +423,13 @@ void CCorvane::startMetrics()
         return;
     }
     if (port == 0) {
-        // As the capture's token: present in the database first, the value
-        // then from the token store.
+        // From the database itself: the token cache the suite's processes
+        // share holds only the tokens there were when it was made, and
+        // warns of every other.
         tagTokenRecord record;
         if (m_db.getToken(MetricsToken, record) != 0 || record.type != TokenInteger)
             return;
-        const int value = CGetToken::instance().getTokValueInt(MetricsToken);
+        const int value = record.intValue;
         if (value == 0)
             return;
         if (value < 1 || value > 65535) {
