@@ -237,12 +237,14 @@ TEST_F(Metrics, OffUnlessAskedForAndATakenPortIsSaid)
     sqliteColumn(databaseFile(),
                  "INSERT INTO token_value(token, value_id, description_id) VALUES ('DIAG_METRICS_PORT', 9902, 0)");
     {
-        auto corvane = startExecutive();
+        // With a capture beside it, the scrape carries the capture's counts.
+        auto corvane = startExecutive({"-capture", m_folder.path() + "/beside.pcapng"});
         EXPECT_TRUE(corvane->err().contains("Traffic counters for monitoring at http://127.0.0.1:9465/metrics"))
             << corvane->err().toStdString();
         EXPECT_EQ(tcpListenersOf(corvane->pid()), 1);
         const std::string response = exchange("GET /metrics HTTP/1.0\r\n\r\n", "127.0.0.1", 9465);
         EXPECT_NE(response.find("\r\n\r\n# HELP corvane_datagrams_received_total "), std::string::npos) << response;
+        EXPECT_TRUE(valueOf(response, "corvane_capture_datagrams_written_total")) << response;
         corvane->terminate();
         ASSERT_EQ(corvane->finish(), 0);
     }
