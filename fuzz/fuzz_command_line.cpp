@@ -51,6 +51,10 @@ void checkOptions(std::vector<std::string> &words)
     FUZZ_CHECK(options.noConsole == given("-noconsole"));
     if (!given("-debug"))
         FUZZ_CHECK(options.debugMask == 0);
+    // A metrics port, or the text that was none, never both.
+    FUZZ_CHECK(options.metricsPort == 0 || options.metricsRefused.isEmpty());
+    if (!given("-metrics"))
+        FUZZ_CHECK(options.metricsPort == 0 && options.metricsRefused.isEmpty());
 
     // Every conversion, the text ones pointing into argv.
     std::uint8_t c = 0;

@@ -280,6 +280,11 @@ def main():
     pairs = list(zip(datagrams, datagrams[1:]))
     write("fuzz_replay_mask", [masks[i % len(masks)] + b"\0" + a + b"\0" + b for i, (a, b) in enumerate(pairs)])
 
+    # The request heads of the metrics endpoint's tests, each ending its head.
+    heads = [v for v in from_tests("tests/diag/MetricsRequestTest.cpp", "tests/diag/MetricsEndpointTest.cpp")
+             if b"HTTP" in v or b"\n\n" in v]
+    write("fuzz_metrics_request", [v if (b"\n\n" in v or b"\r\n\r\n" in v) else v + b"\r\n\r\n" for v in heads])
+
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -6,8 +6,8 @@
 #     both ways (the limit) and socat (what a user might pick instead), rate
 #     by rate in turn in the same run; Corvane's delivered rate against the
 #     limit's where they are offered more than they take; the table as a plot
-#     (PNG); the throughput at saturation; Corvane with -debug 255 at 1,000 a
-#     second;
+#     (PNG); the throughput at saturation, and Corvane's with a capture and
+#     with its metrics scraped; Corvane with -debug 255 at 1,000 a second;
 #   - token lookups in a cache of 500 tokens, unchanged and changed between
 #     lookups by another store;
 #   - detection of a list of 32 processing units, new (registered) and known;
@@ -175,6 +175,39 @@ for _ in $(seq "$saturation_rounds"); do
 done
 stop_pid "$corvane_pid"
 capture_bytes=$(cat "$work"/bench.pcapng* 2>/dev/null | wc -c)
+
+# The same saturation while a monitoring service scrapes the traffic
+# counters ten times a second: the endpoint's thread reads them beside the
+# hub's and must not slow it.
+progress "saturation with -metrics scraped 10 times a second, $saturation_rounds rounds of 1 s each"
+metrics_port=9464
+start_corvane 0 "$work" -metrics "$metrics_port" || exit 1
+pids+=("$corvane_pid")
+scraper() {
+  local response
+  while :; do
+    if exec 3<>"/dev/tcp/127.0.0.1/$metrics_port"; then
+      printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3
+      response=$(cat <&3)
+      exec 3<&-
+      [[ $response == "HTTP/1.1 200 OK"* ]] && echo scraped
+    fi
+    sleep 0.1
+  done 2>/dev/null >>"$work/scrapes"
+}
+: >"$work/scrapes"
+scraper &
+scraper_pid=$!
+pids+=("$scraper_pid")
+load --rate 1000 --seconds 1 --to 14814 >/dev/null
+sat_metrics=()
+for _ in $(seq "$saturation_rounds"); do
+  line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
+  sat_metrics+=("$(field recv_rate "$line")")
+done
+stop_pid "$scraper_pid"
+stop_pid "$corvane_pid"
+scrapes=$(wc -l <"$work/scrapes")
 
 progress "1000 a second, Corvane with -debug 255"
 start_corvane 255 "$work" || exit 1
@@ -351,6 +384,10 @@ capture_sat=$(median "${sat_capture[@]}")
 capture_ratio=$(awk -v c="$capture_sat" -v m="$corvane_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
 printf '  Corvane -capture %7s/s   (runs: %s; %s bytes captured); ratio to Corvane without: %s\n' \
   "$capture_sat" "${sat_capture[*]}" "$capture_bytes" "$capture_ratio"
+metrics_sat=$(median "${sat_metrics[@]}")
+metrics_ratio=$(awk -v c="$metrics_sat" -v m="$corvane_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
+printf '  Corvane -metrics %7s/s   (runs: %s; %s scrapes answered); ratio to Corvane unscraped: %s\n' \
+  "$metrics_sat" "${sat_metrics[*]}" "$scrapes" "$metrics_ratio"
 echo
 echo "Goals of the relay (-debug 0 unless said):"
 case " $rates " in *" 20000 "*) echo "  no loss at 20,000/s:           $(verdict "$(loss_at 20000) == 0")" ;; esac

@@ -231,6 +231,23 @@ c.execute("BEGIN EXCLUSIVE"); print("held", flush=True); time.sleep(4); c.execut
     cat >/dev/null
   }
   say "demo database" "the system database is free again"
+  for _ in $(seq 2); do sleep 1; done
+  say demo "a monitoring service scrapes Corvane's traffic counters (GET http://127.0.0.1:$metrics_port/metrics)"
+  scrape_metrics | grep -E '^corvane_datagrams_(received|relayed)_total\{' | sed -u 's/^/[metrics] /' || true
+}
+# --- Traffic counters for monitoring -----------------------------------------
+# Corvane runs with -metrics: at the end of the story a scrape, as a
+# Prometheus server on the vessel's machine makes it, shows what each input
+# port received and relayed so far ([metrics] lines). Bash's own /dev/tcp
+# stands in for the scraper, so the demo needs no HTTP client.
+metrics_port=${CORVANE_DEMO_METRICS_PORT:-9464}
+scrape_metrics() {
+  local reply
+  exec 3<>"/dev/tcp/127.0.0.1/$metrics_port" || return 0
+  printf 'GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+  reply=$(timeout 5 cat <&3 | tr -d '\r')
+  exec 3<&-
+  printf '%s\n' "${reply#*$'\n\n'}"
 }
 # ------------------------------------------------------------------------------
 # Remote mode and other per-user settings of the demo stay in the demo folder.
@@ -353,7 +370,7 @@ demo_start=$(date +%s)
 say demo "Corvane starts with -debug $debug"
 (
   trap '' INT
-  exec setsid "$bin/corvane" -debug "$debug" \
+  exec setsid "$bin/corvane" -debug "$debug" -metrics "$metrics_port" \
     > >(trap '' INT; exec sed -u -e 's/^4001 /[ccu] &/;t' -e 's/^4817 /[web server] &/;t' -e 's/^14827 /[web server] &/;t' -e 's/^/[corvane] /') \
     2> >(trap '' INT; join_sentence_lines | corvane_lines "$full" >&2)
 ) &

@@ -11,6 +11,8 @@
 #include "app/QuitSignals.h"
 #include "db/CDBoperations.h"
 #include "diag/CCapture.h"
+#include "diag/CMetricsEndpoint.h"
+#include "diag/PrometheusText.h"
 #include "db/CDBtemplateConnection.h"
 #include "db/CGetToken.h"
 #include "disk/CDiskManager.h"
@@ -81,6 +83,9 @@ constexpr int TrafficLogIntervalMs = 60 * 1000;
 // The token that switches the capture on from the suite (a file name; empty
 // or missing: off), read at start when "-capture" is not given.
 const char *const CaptureToken = "DIAG_CAPTURE_FILE";
+// The token that opens the metrics endpoint from the suite (a port; 0 or
+// missing: off), read at start when "-metrics" is not given.
+const char *const MetricsToken = "DIAG_METRICS_PORT";
 constexpr long TraceLogSize = 1000000;
 constexpr int ResourceCheckIntervalMs = 10000;
 constexpr int EdgeSettingsExtraChecks = 60;
@@ -353,8 +358,7 @@ void CCorvane::createTraceLog()
 }
 
 // The counters from the start, on the thread that will read the input
-// ports; the capture when asked for. A capture that cannot start is said and
-// the executive runs without it: the survey matters more than its record.
+// ports; the capture and the metrics endpoint when asked for.
 void CCorvane::startDiagnostics()
 {
     m_counters = std::make_unique<diag::CTrafficCounters>(std::vector<std::uint16_t>{InputPort, CcuPort});
@@ -365,7 +369,15 @@ void CCorvane::startDiagnostics()
     m_trafficTimer->start(TrafficLogIntervalMs);
     if (auto *window = qobject_cast<CDebugWindow *>(centralWidget()))
         window->setTrafficSource([this] { return m_counters->snapshot(); });
+    startCapture();
+    // After the capture: the endpoint shows its counts when it runs.
+    startMetrics();
+}
 
+// A capture that cannot start is said and the executive runs without it:
+// the survey matters more than its record.
+void CCorvane::startCapture()
+{
     QString file = m_options.captureFile;
     if (file.isEmpty()) {
         // Most installations have no such token: asked for in the database
@@ -397,6 +409,59 @@ void CCorvane::startDiagnostics()
     }
     qDebug().noquote() << "Capturing every datagram in and out to " + QString::fromStdString(settings.path);
     m_capture = std::move(capture);
+}
+
+// The traffic counters for a monitoring service on 127.0.0.1, when asked
+// for. Like the capture, an endpoint that cannot start is said and the
+// executive runs without it.
+void CCorvane::startMetrics()
+{
+    std::uint16_t port = m_options.metricsPort;
+    if (!m_options.metricsRefused.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("No metrics endpoint: -metrics \"%1\" is not a port from 1 to 65535")
+                                    .arg(m_options.metricsRefused);
+        return;
+    }
+    if (port == 0) {
+        // From the database itself: the token cache the suite's processes
+        // share holds only the tokens there were when it was made, and
+        // warns of every other.
+        tagTokenRecord record;
+        if (m_db.getToken(MetricsToken, record) != 0 || record.type != TokenInteger)
+            return;
+        const int value = record.intValue;
+        if (value == 0)
+            return;
+        if (value < 1 || value > 65535) {
+            qWarning().noquote() << QStringLiteral("No metrics endpoint: %1 %2 is not a port from 1 to 65535")
+                                        .arg(QLatin1String(MetricsToken))
+                                        .arg(value);
+            return;
+        }
+        port = static_cast<std::uint16_t>(value);
+    }
+
+    // Runs on the endpoint's thread: the counters' snapshot and the
+    // capture's stats are relaxed loads, made to be read from anywhere.
+    diag::CTrafficCounters *counters = m_counters.get();
+    diag::CCapture *capture = m_capture.get();
+    auto endpoint = std::make_unique<diag::CMetricsEndpoint>([counters, capture] {
+        std::optional<diag::tagCaptureCounts> captured;
+        if (capture) {
+            const diag::CCapture::tagStats stats = capture->stats();
+            captured = diag::tagCaptureCounts{stats.captured, stats.dropped, stats.rotations};
+        }
+        return diag::prometheusText(counters->snapshot(), captured);
+    });
+    std::string error;
+    if (!endpoint->start(port, error)) {
+        qWarning().noquote() << QStringLiteral("No metrics endpoint: %1; Corvane runs without it")
+                                    .arg(QString::fromStdString(error));
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("Traffic counters for monitoring at http://127.0.0.1:%1/metrics")
+                              .arg(endpoint->port());
+    m_metrics = std::move(endpoint);
 }
 
 // One line a minute, whatever -debug says, and one at the end for the last

@@ -23,6 +23,7 @@ class CResourceSampler;
 }
 namespace diag {
 class CCapture;
+class CMetricsEndpoint;
 }
 class CAsyncUdpSender;
 class CTappedSender;
@@ -98,6 +99,8 @@ private:
     void readCommandLine(int argc, char **argv);
     void createTraceLog();
     void startDiagnostics();
+    void startCapture();
+    void startMetrics();
     void logTraffic();
     void clearStaleProcesses();
     void bindInputSocket();
@@ -148,10 +151,13 @@ private:
     QTimer *m_diskCheckTimer = nullptr;
     QTimer *m_resourceTimer = nullptr;
 
-    // Field diagnostics: the counters always, the capture with "-capture";
-    // the page answers' sender is tapped so that they count too.
+    // Field diagnostics: the counters always, the capture with "-capture",
+    // the metrics endpoint with "-metrics" (after both: it reads them from
+    // its own thread, so it goes first); the page answers' sender is tapped
+    // so that they count too.
     std::unique_ptr<diag::CTrafficCounters> m_counters;
     std::unique_ptr<diag::CCapture> m_capture;
+    std::unique_ptr<diag::CMetricsEndpoint> m_metrics;
     std::unique_ptr<CAsyncUdpSender> m_webSocket;
     std::unique_ptr<CTappedSender> m_webSender;
     diag::tagTrafficSnapshot m_lastTraffic;

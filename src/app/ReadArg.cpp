@@ -102,10 +102,31 @@ tagCommandLineOptions parseCommandLine(int argc, char **argv)
     char *capture = nullptr;
     if (ReadArg(argc, argv, "-capture %s", &capture) == 2 && capture && *capture)
         options.captureFile = QString::fromLocal8Bit(capture);
+
+    char *metrics = nullptr;
+    if (ReadArg(argc, argv, "-metrics %s", &metrics) == 2 && metrics) {
+        const QString text = QString::fromLocal8Bit(metrics);
+        options.metricsPort = portFromText(text);
+        if (options.metricsPort == 0)
+            options.metricsRefused = text;
+    }
     // "--help" and "-h" are what a Linux user tries first.
     for (const char *word : {"-help", "--help", "-h"})
         options.help = options.help || ReadArg(argc, argv, word) == 2;
     return options;
+}
+
+std::uint16_t portFromText(const QString &text)
+{
+    // atoi would take "80x" as 80 and "-1" as a huge port once cut to 16
+    // bits: a monitoring service then scrapes a port nobody opened.
+    if (text.isEmpty() || text.size() > 5)
+        return 0;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    const int value = text.toInt();
+    return value >= 1 && value <= 65535 ? static_cast<std::uint16_t>(value) : 0;
 }
 
 QString usageText()
@@ -127,6 +148,8 @@ QString usageText()
            + QStringLiteral("\n[-name NAME\t\tThe process name, Corvane when not given]")
            + QStringLiteral("\n[-capture FILE\t\tWrite every datagram in and out to FILE as pcapng (tshark -r FILE); "
                             "rotated at 64 MB to FILE.1 ... FILE.4]")
+           + QStringLiteral("\n[-metrics PORT\t\tAnswer GET /metrics on 127.0.0.1:PORT with the traffic counters in "
+                            "Prometheus text format]")
            + QStringLiteral("\n\nData root: $ProgramData (now %1); make one with corvane-make-suite-folder DIR "
                             "(scripts/make-suite-folder.sh DIR in a source tree), then . DIR/env")
                  .arg(platform::dataRoot())
@@ -151,6 +174,8 @@ QStringList optionsSummary(const tagCommandLineOptions &options)
     // Only when given: the summary is otherwise the one the suite knows.
     if (!options.captureFile.isEmpty())
         summary << QStringLiteral("-capture\t: ") + options.captureFile;
+    if (options.metricsPort != 0)
+        summary << QStringLiteral("-metrics\t: ") + QString::number(options.metricsPort);
     summary << dashes;
     return summary;
 }

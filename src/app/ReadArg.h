@@ -30,7 +30,16 @@ struct tagCommandLineOptions
     // "-capture FILE": every datagram in and out written there as pcapng;
     // empty when not asked for.
     QString captureFile;
+    // "-metrics PORT": the traffic counters for a monitoring service on
+    // 127.0.0.1:PORT; 0 when not asked for. A value that is no port from 1
+    // to 65535 leaves it 0 and is kept in metricsRefused, to be said.
+    std::uint16_t metricsPort = 0;
+    QString metricsRefused;
 };
+
+// A port as the command line or a setting gives it: decimal digits only,
+// 1 to 65535; 0 for anything else.
+std::uint16_t portFromText(const QString &text);
 
 // Reads the executive's options in their fixed order; unknown arguments are
 // ignored. help is set by "-help", "--help" or "-h". The log file defaults

@@ -141,6 +141,41 @@ TEST(CommandLine, OptionsAndTheirDefaults)
     }
 }
 
+// A port for the metrics endpoint is 1 to 65535 in decimal digits; anything
+// else opens nothing and is kept to be said, rather than read as atoi would
+// ("80x" as 80, "-1" as 65535 once cut to 16 bits).
+TEST(CommandLine, TheMetricsPort)
+{
+    const struct
+    {
+        std::vector<std::string> words;
+        std::uint16_t port;
+        const char *refused;
+    } cases[] = {
+        {{}, 0, ""},
+        {{"-metrics", "9464"}, 9464, ""},
+        {{"-metrics", "1"}, 1, ""},
+        {{"-metrics", "65535"}, 65535, ""},
+        {{"-debug", "1", "-metrics", "09464"}, 9464, ""},
+        {{"-metrics", "0"}, 0, "0"},
+        {{"-metrics", "65536"}, 0, "65536"},
+        {{"-metrics", "-1"}, 0, "-1"},
+        {{"-metrics", "80x"}, 0, "80x"},
+        {{"-metrics", " 80"}, 0, " 80"},
+        {{"-metrics", "+80"}, 0, "+80"},
+        {{"-metrics", "123456"}, 0, "123456"},
+        {{"-metrics", ""}, 0, ""},
+        {{"-metrics"}, 0, ""}, // no value: absent
+    };
+    for (const auto &c : cases) {
+        Arguments args(c.words);
+        const tagCommandLineOptions options = parseCommandLine(args.argc(), args.argv());
+        const std::string legend = c.words.empty() ? "none" : c.words.back();
+        EXPECT_EQ(options.metricsPort, c.port) << legend;
+        EXPECT_EQ(options.metricsRefused, c.refused) << legend;
+    }
+}
+
 TEST(CommandLine, EachHelpWordAsksForTheUsage)
 {
     const std::vector<std::vector<std::string>> asking{
@@ -166,6 +201,7 @@ TEST(CommandLine, TheUsageNamesThisMachinesFolders)
     EXPECT_TRUE(usage.startsWith("Usage: corvane [-name NAME] [-debug MASK] [-logfile FILE] [-noconsole]\n"));
     EXPECT_TRUE(usage.contains("\nUsage for debug:\n[-help \t\t"));
     EXPECT_TRUE(usage.contains("255=All]"));
+    EXPECT_TRUE(usage.contains("\n[-metrics PORT\t\tAnswer GET /metrics on 127.0.0.1:PORT with the traffic counters"));
     EXPECT_TRUE(usage.contains("[-logfile \"file name\"\t")) << "a blank between the option and its value";
     EXPECT_TRUE(usage.contains("$TEMP/Corvane.log, the -debug trace in $TEMP/CorvaneTrace.log (TEMP now /srv/root/temp)"));
     EXPECT_TRUE(usage.contains("Data root: $ProgramData (now /srv/root); make one with corvane-make-suite-folder DIR "
@@ -197,6 +233,13 @@ TEST(CommandLine, TheOptionsSummary)
     EXPECT_EQ(summary[3], "-debug\t: 0xff");
     EXPECT_EQ(summary[4], "-logfile\t: f.txt");
     EXPECT_EQ(summary[5], "-noconsole:\t: false");
+
+    // The endpoint's port only when one is open: the summary is otherwise
+    // the one the suite knows.
+    options.metricsPort = 9464;
+    const QStringList withMetrics = optionsSummary(options);
+    ASSERT_EQ(withMetrics.size(), 8);
+    EXPECT_EQ(withMetrics[6], "-metrics\t: 9464");
 }
 
 } // namespace

@@ -253,6 +253,20 @@ TEST_F(DemoStory, ThePageShowsEveryStepAndTheDemoEndsCleanly)
     EXPECT_TRUE(shownBefore([&] { return control("MAIN_W_BUTT_PING") == "Ping OFF"; }, nullptr))
         << pageText().toStdString();
 
+    // The scrape of the traffic counters: what the input port of the page
+    // and the GUI side received by then.
+    ASSERT_TRUE(waitForStep("scrapes Corvane's traffic counters")) << story();
+    const bool scraped = waitUntil(
+        [&] {
+            for (const QByteArray &line : demoLines())
+                if (line.startsWith("[metrics] corvane_datagrams_received_total{port=\"14814\"} ")
+                    && line.split(' ').last().toULongLong() > 0)
+                    return true;
+            return false;
+        },
+        CProgramRun::generousMs);
+    EXPECT_TRUE(scraped) << story();
+
     // Ctrl+C: the children end on the farewell, with no error line, and
     // nothing of the demo keeps running.
     m_browser.reset();
