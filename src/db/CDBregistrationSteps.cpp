@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include <cstdarg>
 #include <cstdio>
@@ -87,13 +88,24 @@ std::string shownText(const char *pattern, SqlValues values)
 
 namespace {
 
+// The "?" text of a pattern, made once: the patterns are the procedures'
+// own texts, whose storage lasts as long as the program.
+const std::string &parameterTextOf(const char *pattern)
+{
+    thread_local std::unordered_map<const char *, std::string> made;
+    auto found = made.find(pattern);
+    if (found == made.end())
+        found = made.emplace(pattern, parameterText(pattern)).first;
+    return found->second;
+}
+
 // Prepared once per handle (the cache keeps it), bound and stepped once.
 int stepPattern(CDBoperations &ops, const char *pattern, SqlValues values, int &out)
 {
     sqlite3 *db = ops.directHandle();
     if (!db)
         return 0;
-    CDBstatementCache::CLease lease(ops.directStatements(), db, parameterText(pattern));
+    CDBstatementCache::CLease lease(ops.directStatements(), db, parameterTextOf(pattern));
     if (lease.prepareResult() != SQLITE_OK) {
         std::fprintf(stderr, "Can't prepare SQLite statement %s: %s\n", shownText(pattern, values).c_str(),
                      sqlite3_errmsg(db));

@@ -46,7 +46,8 @@ int runStatementBound(CDBoperations &ops, const std::string &sql, const char *pa
 // A value of a statement pattern: "%d" in the pattern takes a number and
 // '%s' (with its quotes) a text. The pattern is prepared once with "?" in
 // their places and run again with each call's values bound; messages show
-// the statement with the values written in, as it ran.
+// the statement with the values written in, as it ran. A pattern is a text
+// of static storage (a literal): its "?" text is kept by its address.
 class CSqlValue
 {
 public:
