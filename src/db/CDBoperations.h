@@ -112,6 +112,7 @@ public:
     // when every step succeeded; -1 when a step failed, the type is not
     // instantiable, type or serial is 0, or the sounder is not registered.
     int instantiateEchoSounder(int type, int serial, const std::string &name, const std::string &ddsTemplateName);
+    // Several in one transaction, each in a savepoint of its own.
     std::vector<int> instantiateEchoSounders(const std::vector<tagNewSounder> &sounders,
                                              const std::string &ddsTemplateName);
     int deleteEchoSounder(int type, int serial);
