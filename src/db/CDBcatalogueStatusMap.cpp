@@ -4,6 +4,7 @@
 #include "db/CDBoperations.h"
 
 #include "db/CDBcatalogueRows.h"
+#include "db/CDBstatementCache.h"
 
 #include <sqlite3.h>
 
@@ -138,40 +139,74 @@ int CDBoperations::sounder_status_map_insert(const std::string &userName, const 
         if (found == 0)
             return report(std::string(LookupFailed) + "\n" + "no user named " + userName);
 
-        // The texts come from the processing units and are bound, never pasted.
-        const std::string sql = formatSql(
-            "INSERT INTO sounder_status_map VALUES (%d, ?,  %d, %d, %d,  ?,  %d, %u,  %d, %d, %d, %d, %d, %d, %d, %d, "
-            "%d,  %d, %d, %d,  %u, %u, %u,  %d, %d, %d, %d, %d, %d, %d,  %d,?,?, %d, %d, %d); ",
-            userId, r.soundertype, r.serialnumber, r.headno, r.port, r.system_descr, int(r.bist99), int(r.started),
-            int(r.initSounderStart), int(r.pinging), int(r.pingStatus), r.initialPingCnt, int(r.logging),
-            int(r.wcol_logging), int(r.stave_logging), r.error, r.ping_error, r.trans, unsigned(r.prev_pinging),
-            unsigned(r.tx_arraysize), unsigned(r.rx_arraysize), r.tx1_serno, r.tx2_serno, r.tx3_serno, r.rx1_serno,
-            r.rx2_serno, r.rx3_serno, r.rx4_serno, int(r.dummy_es), int(r.logging_only_mode), r.multisocket,
-            int(r.pu_drop_status));
-
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            return report("#####sounder_status_map_insert: Can't prepare SQLite statement:\n" + sql + "\n"
+        // Every value is bound, the texts from the processing units above
+        // all; the one text is prepared once for the handle.
+        static const char *const sql = "INSERT INTO sounder_status_map VALUES (?, ?,  ?, ?, ?,  ?,  ?, ?,  ?, ?, ?, ?, "
+                                       "?, ?, ?, ?, ?,  ?, ?, ?,  ?, ?, ?,  ?, ?, ?, ?, ?, ?, ?,  ?,?,?, ?, ?, ?); ";
+        // Failures show the statement with its numbers written in.
+        const auto shown = [&] {
+            return formatSql("INSERT INTO sounder_status_map VALUES (%d, ?,  %d, %d, %d,  ?,  %d, %u,  %d, %d, %d, %d, "
+                             "%d, %d, %d, %d, %d,  %d, %d, %d,  %u, %u, %u,  %d, %d, %d, %d, %d, %d, %d,  %d,?,?, %d, "
+                             "%d, %d); ",
+                             userId, r.soundertype, r.serialnumber, r.headno, r.port, r.system_descr, int(r.bist99),
+                             int(r.started), int(r.initSounderStart), int(r.pinging), int(r.pingStatus),
+                             r.initialPingCnt, int(r.logging), int(r.wcol_logging), int(r.stave_logging), r.error,
+                             r.ping_error, r.trans, unsigned(r.prev_pinging), unsigned(r.tx_arraysize),
+                             unsigned(r.rx_arraysize), r.tx1_serno, r.tx2_serno, r.tx3_serno, r.rx1_serno,
+                             r.rx2_serno, r.rx3_serno, r.rx4_serno, int(r.dummy_es), int(r.logging_only_mode),
+                             r.multisocket, int(r.pu_drop_status));
+        };
+        CDBstatementCache::CLease lease(directStatements(), db, sql);
+        sqlite3_stmt *statement = lease.get();
+        if (!statement)
+            return report("#####sounder_status_map_insert: Can't prepare SQLite statement:\n" + shown() + "\n"
                           + sqlite3_errmsg(db));
-        }
-        const std::string texts[] = {bounded(r.name, tagSounderStatusRow::NameMax),
-                                     bounded(r.ip, tagSounderStatusRow::IpMax),
-                                     bounded(r.str_system_descr, tagSounderStatusRow::SystemDescrMax),
-                                     bounded(r.mcast_log, tagSounderStatusRow::McastLogMax)};
+        const std::string name = bounded(r.name, tagSounderStatusRow::NameMax);
+        const std::string ip = bounded(r.ip, tagSounderStatusRow::IpMax);
+        const std::string systemDescr = bounded(r.str_system_descr, tagSounderStatusRow::SystemDescrMax);
+        const std::string mcastLog = bounded(r.mcast_log, tagSounderStatusRow::McastLogMax);
+        int column = 0;
         int rc = SQLITE_OK;
-        for (int i = 0; i < 4 && rc == SQLITE_OK; ++i)
-            rc = sqlite3_bind_text(statement, i + 1, texts[i].c_str(), static_cast<int>(texts[i].size()),
-                                   SQLITE_STATIC);
+        const auto number = [&](sqlite3_int64 value) {
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_int64(statement, ++column, value);
+        };
+        const auto text = [&](const std::string &value) {
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_text(statement, ++column, value.c_str(), static_cast<int>(value.size()),
+                                       SQLITE_STATIC);
+        };
+        number(userId);
+        text(name);
+        number(r.soundertype);
+        number(r.serialnumber);
+        number(r.headno);
+        text(ip);
+        number(r.port);
+        number(r.system_descr);
+        for (const bool flag : {r.bist99, r.started, r.initSounderStart, r.pinging, r.pingStatus})
+            number(flag);
+        number(r.initialPingCnt);
+        for (const bool flag : {r.logging, r.wcol_logging, r.stave_logging})
+            number(flag);
+        for (const std::int32_t value : {r.error, r.ping_error, r.trans})
+            number(value);
+        for (const std::uint8_t value : {r.prev_pinging, r.tx_arraysize, r.rx_arraysize})
+            number(value);
+        for (const std::int32_t value :
+             {r.tx1_serno, r.tx2_serno, r.tx3_serno, r.rx1_serno, r.rx2_serno, r.rx3_serno, r.rx4_serno})
+            number(value);
+        number(r.dummy_es);
+        text(systemDescr);
+        text(mcastLog);
+        number(r.logging_only_mode);
+        number(r.multisocket);
+        number(r.pu_drop_status);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) {
-            const std::string text = "#####sounder_status_map_insert: Can't execute SQLite statement:\n" + sql + "\n"
-                + sqlite3_errmsg(db);
-            sqlite3_finalize(statement);
-            return report(text);
-        }
-        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            return report("#####sounder_status_map_insert: Can't execute SQLite statement:\n" + shown() + "\n"
+                          + sqlite3_errmsg(db));
         return 0;
     });
 }

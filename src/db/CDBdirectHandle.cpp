@@ -3,6 +3,8 @@
 // the ODBC connection from holding the file lock meanwhile.
 #include "db/CDBoperations.h"
 
+#include "db/CDBstatementCache.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -34,6 +36,7 @@ void CDBoperations::closeDirectHandle()
     // The SQLite library is deliberately not shut down here: the other query
     // object of the process and the ODBC driver keep using it.
     if (m_direct) {
+        m_statements->clear();
         sqlite3_close_v2(m_direct);
         m_direct = nullptr;
     }
@@ -64,10 +67,10 @@ int CDBoperations::stepOnce(const std::string &sqlText, const char *paramName, c
     if (!m_direct)
         return 0;
 
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_direct, sqlText.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    CDBstatementCache::CLease lease(*m_statements, m_direct, sqlText);
+    sqlite3_stmt *statement = lease.get();
+    if (lease.prepareResult() != SQLITE_OK) {
         std::fprintf(stderr, "Can't prepare SQLite statement %s: %s\n", sqlText.c_str(), sqlite3_errmsg(m_direct));
-        sqlite3_finalize(statement);
         return -1;
     }
     if (!statement)
@@ -86,12 +89,15 @@ int CDBoperations::stepOnce(const std::string &sqlText, const char *paramName, c
         if (rc != SQLITE_OK) {
             std::fprintf(stderr, "Can't execute SQLite statement %s: %s\n", sqlText.c_str(),
                          sqlite3_errmsg(m_direct));
-            sqlite3_finalize(statement);
             return -1;
         }
     }
+    return stepForScalar(statement, sqlText, outInt, outText);
+}
 
-    int result = -1;
+int CDBoperations::stepForScalar(sqlite3_stmt *statement, const std::string &shownSql, int &outInt,
+                                 std::string *outText)
+{
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
         if (outText) {
@@ -102,14 +108,12 @@ int CDBoperations::stepOnce(const std::string &sqlText, const char *paramName, c
         } else {
             outInt = sqlite3_column_int(statement, 0);
         }
-        result = 1;
-    } else if (rc == SQLITE_DONE) {
-        result = 0;
-    } else {
-        std::fprintf(stderr, "Can't execute SQLite statement %s: %s\n", sqlText.c_str(), sqlite3_errmsg(m_direct));
+        return 1;
     }
-    sqlite3_finalize(statement);
-    return result;
+    if (rc == SQLITE_DONE)
+        return 0;
+    std::fprintf(stderr, "Can't execute SQLite statement %s: %s\n", shownSql.c_str(), sqlite3_errmsg(m_direct));
+    return -1;
 }
 
 int CDBoperations::execScalar(const std::string &sqlText, int &out)

@@ -3,6 +3,7 @@
 #include "db/CDBconnection.h"
 #include "db/CDBdebugFile.h"
 #include "db/CDBstatement.h"
+#include "db/CDBstatementCache.h"
 #include "db/CTranslateChar.h"
 
 #include <sql.h>
@@ -32,7 +33,8 @@ constexpr int RepetitionWindowMs = 10000;
 CDBoperations::CDBoperations(const std::string &instanceName)
     : m_translator(std::make_unique<CTranslateChar>("translate.bin")),
       m_instanceName(cutName(instanceName.c_str())),
-      m_debugFile(std::make_unique<CDBdebugFile>())
+      m_debugFile(std::make_unique<CDBdebugFile>()),
+      m_statements(std::make_unique<CDBstatementCache>())
 {
 }
 

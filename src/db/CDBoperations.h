@@ -14,7 +14,9 @@ struct sqlite3;
 class CDBconnection;
 class CDBdebugFile;
 class CDBstatement;
+class CDBstatementCache;
 class CTranslateChar;
+struct sqlite3_stmt;
 
 // The query object: one per user of the system database, used by one thread
 // at a time. It reaches the database through the ODBC data source and, for the
@@ -91,6 +93,18 @@ public:
     // row is then reset through ODBC.
     int instantiateSounder(int type, int serial, const std::string &name, const std::string &ddsTemplateName);
     int deleteSounderInstance(int type, int serial);
+    // Several sounders in one transaction, as a processing unit's list brings
+    // them: one commit, the counters read and written once, the template read
+    // once and every statement prepared once. Each sounder is registered
+    // whole or not at all; the result of each is instantiateSounder's.
+    struct tagNewSounder
+    {
+        int type = 0;
+        int serial = 0;
+        std::string name; // upper case
+    };
+    std::vector<int> instantiateSounders(const std::vector<tagNewSounder> &sounders,
+                                         const std::string &ddsTemplateName);
 
     // The procedures on the direct handle, each in its own transaction; the
     // ODBC connection must hold no transaction meanwhile. -1 without a direct
@@ -98,6 +112,9 @@ public:
     // when every step succeeded; -1 when a step failed, the type is not
     // instantiable, type or serial is 0, or the sounder is not registered.
     int instantiateEchoSounder(int type, int serial, const std::string &name, const std::string &ddsTemplateName);
+    // Several in one transaction, each in a savepoint of its own.
+    std::vector<int> instantiateEchoSounders(const std::vector<tagNewSounder> &sounders,
+                                             const std::string &ddsTemplateName);
     int deleteEchoSounder(int type, int serial);
     // The next value of a counter of inst_sounders (the value before the
     // increment); -1 on failure.
@@ -238,6 +255,9 @@ public:
     // "Error exec. SQLite statement: <sql>\n".
     int execScalarOrDescribe(const std::string &sqlText, std::string *error);
 
+    // The statements of the direct handle, each prepared once and kept while
+    // the handle is open (db/CDBstatementCache.h).
+    CDBstatementCache &directStatements() { return *m_statements; }
     bool hasDirectHandle() const { return m_direct != nullptr; }
     sqlite3 *directHandle() const { return m_direct; }
 
@@ -268,6 +288,7 @@ private:
     int setAutoCommit(bool on);
     int stepOnce(const std::string &sqlText, const char *paramName, const std::string *text,
                  const int *number, int &outInt, std::string *outText);
+    int stepForScalar(sqlite3_stmt *statement, const std::string &shownSql, int &outInt, std::string *outText);
 
     std::unique_ptr<CDBconnection> m_connection;
     void *m_dbc = nullptr;
@@ -280,5 +301,6 @@ private:
     std::string m_instanceName;
     std::unique_ptr<CDBdebugFile> m_debugFile;
     sqlite3 *m_direct = nullptr;
+    std::unique_ptr<CDBstatementCache> m_statements;
     MessageTokenReader m_messageTokens;
 };

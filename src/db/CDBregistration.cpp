@@ -8,27 +8,22 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace registration;
 
 namespace {
 
-// Returns the value before the increment, so two draws never hand out the
-// same id, and a failed increment still gives the value read.
-int drawCounter(CDBoperations &ops, const char *valueColumn, const char *incrementColumn)
+// One draw straight from the table: the value before the increment, so two
+// draws never hand out the same id, and a failed increment still gives the
+// value read.
+int drawCounter(CDBoperations &ops, CCounterDraws::ECounter counter)
 {
-    const std::string read = formatSql("SELECT DISTINCT %s FROM inst_sounders;", valueColumn);
-    int value = Unavailable;
-    const int found = ops.execScalar(read, value);
-    if (found < 0)
-        return Unavailable;
-    if (found == 0) {
-        std::fprintf(stderr, "SQLite statement %s: \nreturned no data.", read.c_str());
-        return Unavailable;
-    }
-    runStatement(ops, formatSql("UPDATE inst_sounders SET %s = %s + (SELECT DISTINCT %s FROM inst_sounders);",
-                                valueColumn, valueColumn, incrementColumn));
+    CCounterDraws counters(ops);
+    const int value = counters.draw(counter);
+    if (available(value))
+        counters.write();
     return value;
 }
 
@@ -57,41 +52,96 @@ int endTransaction(CDBoperations &ops)
 
 int CDBoperations::nextPort()
 {
-    return hasDirectHandle() ? drawCounter(*this, "curr_port", "curr_port_incr") : Unavailable;
+    return hasDirectHandle() ? drawCounter(*this, CCounterDraws::Port) : Unavailable;
 }
 
 int CDBoperations::nextProcessId()
 {
-    return hasDirectHandle() ? drawCounter(*this, "curr_proc_id", "curr_proc_incr") : Unavailable;
+    return hasDirectHandle() ? drawCounter(*this, CCounterDraws::ProcessId) : Unavailable;
 }
 
 int CDBoperations::nextSocketId()
 {
-    return hasDirectHandle() ? drawCounter(*this, "curr_socket_id", "curr_socket_incr") : Unavailable;
+    return hasDirectHandle() ? drawCounter(*this, CCounterDraws::SocketId) : Unavailable;
 }
 
 int CDBoperations::nextDatagramId()
 {
-    return hasDirectHandle() ? drawCounter(*this, "curr_datagram_id", "curr_datagram_id_incr") : Unavailable;
+    return hasDirectHandle() ? drawCounter(*this, CCounterDraws::DatagramId) : Unavailable;
 }
 
 int CDBoperations::instantiateEchoSounder(int type, int serial, const std::string &name,
                                           const std::string &ddsTemplateName)
 {
-    if (!hasDirectHandle())
-        return -1;
+    return instantiateEchoSounders({tagNewSounder{type, serial, name}}, ddsTemplateName).front();
+}
+
+std::vector<int> CDBoperations::instantiateEchoSounders(const std::vector<tagNewSounder> &sounders,
+                                                        const std::string &ddsTemplateName)
+{
+    std::vector<int> results(sounders.size(), -1);
+    if (!hasDirectHandle() || sounders.empty())
+        return results;
     // IMMEDIATE takes the write lock at once, so no other process draws from
     // the counters between our draws.
     if (runStatement(*this, "BEGIN IMMEDIATE TRANSACTION") != 0) {
         writeMessage(AbortedMessage);
-        return -1;
+        return results;
     }
-    if (isInstantiableSounderType(type)
-        && cloneEchoSounder(*this, type, serial, name, ddsTemplateName) == EProcedureEnd::Aborted) {
+    // Nothing of the transaction is kept: every registration in it is lost.
+    const auto abandon = [&] {
         rollBack(*this);
-        return -1;
+        for (std::size_t i = 0; i < sounders.size(); ++i) {
+            if (isInstantiableSounderType(sounders[i].type))
+                results[i] = -1;
+        }
+        return results;
+    };
+
+    CCounterDraws counters(*this);
+    tagCloneTemplate from;
+    bool haveTemplate = false;
+    for (std::size_t i = 0; i < sounders.size(); ++i) {
+        const tagNewSounder &s = sounders[i];
+        if (!isInstantiableSounderType(s.type)) {
+            results[i] = 0;
+            continue;
+        }
+        if (!haveTemplate) {
+            if (!readCloneTemplate(*this, ddsTemplateName, from))
+                return abandon();
+            haveTemplate = true;
+        }
+        // Each sounder is registered whole or not at all, whatever becomes
+        // of the others.
+        if (runStatement(*this, "SAVEPOINT registration") != 0) {
+            writeMessage(AbortedMessage);
+            return abandon();
+        }
+        const CCounterDraws::tagState before = counters.state();
+        if (cloneEchoSounder(*this, from, counters, s.type, s.serial, s.name) == EProcedureEnd::Aborted) {
+            if (runStatement(*this, "ROLLBACK TO SAVEPOINT registration") != 0) {
+                writeMessage(AbortedMessage);
+                return abandon();
+            }
+            counters.restore(before);
+        } else {
+            results[i] = 0;
+        }
+        if (runStatement(*this, "RELEASE SAVEPOINT registration") != 0) {
+            writeMessage(AbortedMessage);
+            return abandon();
+        }
     }
-    return endTransaction(*this);
+    // Counters that do not move would hand the same ids out again.
+    if (counters.write() != 0) {
+        writeMessage(AbortedMessage);
+        return abandon();
+    }
+    if (endTransaction(*this) != 0) {
+        std::fill(results.begin(), results.end(), -1);
+    }
+    return results;
 }
 
 int CDBoperations::deleteEchoSounder(int type, int serial)
@@ -134,6 +184,17 @@ int CDBoperations::instantiateSounder(int type, int serial, const std::string &n
 {
     return runWithDirectHandle(
         [&](sqlite3 *) { return instantiateEchoSounder(type, serial, name, ddsTemplateName); });
+}
+
+std::vector<int> CDBoperations::instantiateSounders(const std::vector<tagNewSounder> &sounders,
+                                                    const std::string &ddsTemplateName)
+{
+    std::vector<int> results(sounders.size(), hasDirectHandle() ? -1 : 0);
+    runWithDirectHandle([&](sqlite3 *) {
+        results = instantiateEchoSounders(sounders, ddsTemplateName);
+        return 0;
+    });
+    return results;
 }
 
 int CDBoperations::deleteSounderInstance(int type, int serial)

@@ -2,8 +2,13 @@
 #include "db/CDBregistrationSteps.h"
 
 #include "db/CDBoperations.h"
+#include "db/CDBstatement.h"
+#include "db/CDBstatementCache.h"
 
 #include <sqlite3.h>
+
+#include <cstring>
+#include <unordered_map>
 
 #include <cstdarg>
 #include <cstdio>
@@ -45,6 +50,102 @@ int runStatementBound(CDBoperations &ops, const std::string &sql, const char *pa
     return ops.execScalarBindInt(sql, param, value, unused) < 0 ? -1 : 0;
 }
 
+std::string parameterText(const char *pattern)
+{
+    std::string text;
+    text.reserve(std::strlen(pattern));
+    for (const char *p = pattern; *p; ++p) {
+        if (p[0] == '%' && p[1] == 'd') {
+            text += '?';
+            ++p;
+        } else if (std::strncmp(p, "'%s'", 4) == 0) {
+            text += '?';
+            p += 3;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+std::string shownText(const char *pattern, SqlValues values)
+{
+    std::string text;
+    const CSqlValue *value = values.begin();
+    for (const char *p = pattern; *p; ++p) {
+        const bool number = p[0] == '%' && p[1] == 'd';
+        const bool quoted = !number && std::strncmp(p, "'%s'", 4) == 0;
+        if ((number || quoted) && value != values.end()) {
+            text += value->isText() ? "'" + quoteDoubled(value->text()) + "'" : std::to_string(value->number());
+            ++value;
+            p += number ? 1 : 3;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+namespace {
+
+// The "?" text of a pattern, made once: the patterns are the procedures'
+// own texts, whose storage lasts as long as the program.
+const std::string &parameterTextOf(const char *pattern)
+{
+    thread_local std::unordered_map<const char *, std::string> made;
+    auto found = made.find(pattern);
+    if (found == made.end())
+        found = made.emplace(pattern, parameterText(pattern)).first;
+    return found->second;
+}
+
+// Prepared once per handle (the cache keeps it), bound and stepped once.
+int stepPattern(CDBoperations &ops, const char *pattern, SqlValues values, int &out)
+{
+    sqlite3 *db = ops.directHandle();
+    if (!db)
+        return 0;
+    CDBstatementCache::CLease lease(ops.directStatements(), db, parameterTextOf(pattern));
+    if (lease.prepareResult() != SQLITE_OK) {
+        std::fprintf(stderr, "Can't prepare SQLite statement %s: %s\n", shownText(pattern, values).c_str(),
+                     sqlite3_errmsg(db));
+        return -1;
+    }
+    sqlite3_stmt *statement = lease.get();
+    if (!statement)
+        return 0;
+    int index = 0;
+    for (const CSqlValue &value : values) {
+        ++index;
+        const int rc = value.isText() ? sqlite3_bind_text(statement, index, value.text().c_str(),
+                                                          static_cast<int>(value.text().size()), SQLITE_STATIC)
+                                      : sqlite3_bind_int(statement, index, value.number());
+        if (rc != SQLITE_OK) {
+            std::fprintf(stderr, "Can't execute SQLite statement %s: %s\n", shownText(pattern, values).c_str(),
+                         sqlite3_errmsg(db));
+            return -1;
+        }
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        out = sqlite3_column_int(statement, 0);
+        return 1;
+    }
+    if (rc == SQLITE_DONE)
+        return 0;
+    std::fprintf(stderr, "Can't execute SQLite statement %s: %s\n", shownText(pattern, values).c_str(),
+                 sqlite3_errmsg(db));
+    return -1;
+}
+
+} // namespace
+
+int runStatement(CDBoperations &ops, const char *pattern, SqlValues values)
+{
+    int unused = 0;
+    return stepPattern(ops, pattern, values, unused) < 0 ? -1 : 0;
+}
+
 namespace {
 // The row's value when the statement gave one; "no row" leaves it unavailable.
 int keepRow(int result, int row, int &value)
@@ -58,6 +159,13 @@ int lookup(CDBoperations &ops, const std::string &sql, int &value)
 {
     int row = Unavailable;
     const int result = ops.execScalar(sql, row);
+    return keepRow(result, row, value);
+}
+
+int lookup(CDBoperations &ops, const char *pattern, SqlValues values, int &value)
+{
+    int row = Unavailable;
+    const int result = stepPattern(ops, pattern, values, row);
     return keepRow(result, row, value);
 }
 

@@ -208,4 +208,60 @@ TEST_F(RegistrationTest, CountersGiveTheValueBeforeTheIncrement)
     EXPECT_EQ(captured.text(), "SQLite statement SELECT DISTINCT curr_port FROM inst_sounders;: \nreturned no data.");
 }
 
+// The statements of the registration are prepared once and kept with the
+// handle: one that failed must run again cleanly, and a new connection must
+// not run the old handle's statements.
+TEST_F(RegistrationTest, KeptStatementsRunAgainAfterAFailureAndOnANewConnection)
+{
+    const Rows pristine = rows();
+    sqlOnFile(dbFile(), "INSERT INTO process(pid, processname) VALUES(1003, 'TAKEN')");
+    ASSERT_EQ(instantiate(2040, 1187, "XJ2040_1187"), -1);
+    sqlOnFile(dbFile(), "DELETE FROM process WHERE pid = 1003");
+    EXPECT_EQ(rows(), pristine);
+
+    std::string messages;
+    ASSERT_EQ(instantiate(2040, 1187, "XJ2040_1187", &messages), 0);
+    EXPECT_EQ(messages, "");
+    const Rows written = rowsMinus(rows(), pristine);
+    EXPECT_EQ(rowsMinus(written, rowsOf(written, ParameterTables)), firstRegistrationRows());
+    EXPECT_EQ(counters(dbFile()), "6022 1006 1024 1005");
+
+    // A new database file under the same data source: the old handle still
+    // reaches the old file, so anything it ran would be missing here.
+    suite().reset();
+    CStderrCapture quiet;
+    ASSERT_EQ(ops().connect("OHYXDB", "hyxuser", "quenby5"), 0);
+    ASSERT_EQ(instantiate(2040, 1187, "XJ2040_1187"), 0);
+    EXPECT_EQ(rowsMinus(rows(), pristine), written);
+    EXPECT_EQ(counters(dbFile()), "6022 1006 1024 1005");
+}
+
+// A list's new sounders in one transaction are written exactly as one by
+// one; a sounder that aborts leaves nothing and gives its ids back.
+TEST_F(RegistrationTest, SoundersOfOneTransactionAreWrittenAsOneByOne)
+{
+    // Names are unique here, so that a second sounder of the same name aborts.
+    const char *const uniqueNames = "CREATE UNIQUE INDEX process_names ON process(processname)";
+    sqlOnFile(dbFile(), uniqueNames);
+    ASSERT_EQ(instantiate(2040, 1187, "XJ2040_1187"), 0);
+    ASSERT_EQ(instantiate(1830, 305, "XJ1830_305"), 0);
+    ASSERT_EQ(instantiate(2040, 9, "XJ2040_9"), 0);
+    const Rows oneByOne = rows();
+    const std::string countersOneByOne = counters(dbFile());
+
+    freshDatabase();
+    sqlOnFile(dbFile(), uniqueNames);
+    const std::vector<CDBoperations::tagNewSounder> sounders = {
+        {2040, 1187, "XJ2040_1187"}, {1830, 305, "XJ1830_305"}, {2040, 77, "XJ1830_305"}, {9999, 5, "OTHER_5"},
+        {2040, 9, "XJ2040_9"}};
+    CStderrCapture captured;
+    EXPECT_EQ(ops().instantiateSounders(sounders, Template), (std::vector<int>{0, 0, -1, 0, 0}));
+    EXPECT_EQ(captured.text().find("Can't execute SQLite statement INSERT INTO process(pid, processname) "
+                                   "VALUES(1013, 'DDS_XJ1830_305');: UNIQUE constraint failed"),
+              0u)
+        << captured.text();
+    EXPECT_EQ(rows(), oneByOne);
+    EXPECT_EQ(counters(dbFile()), countersOneByOne);
+}
+
 } // namespace

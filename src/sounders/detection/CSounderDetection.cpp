@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -124,8 +126,10 @@ int CSounderDetection::onDetectedSounders(const QByteArray &datagram, bool notEm
     startDetection(old);
     const std::vector<std::string> descriptors =
         splitDescriptorList(std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size())));
-    for (const std::string &descriptor : descriptors)
-        detectOne(descriptor, configured, old);
+    std::vector<tagDetectedUnit> units = planUnits(descriptors, configured);
+    registerNewUnits(units);
+    for (tagDetectedUnit &unit : units)
+        applyUnit(unit, old);
 
     reportGone(old);
     chooseCurrentSounder(old);
@@ -156,26 +160,88 @@ void CSounderDetection::startDetection(SounderStatusRecords &old)
     }
 }
 
-void CSounderDetection::detectOne(const std::string &descriptor, const std::vector<tagSounderProcess> &configured,
-                                  const SounderStatusRecords &old)
+std::vector<CSounderDetection::tagDetectedUnit>
+CSounderDetection::planUnits(const std::vector<std::string> &descriptors,
+                             const std::vector<tagSounderProcess> &configured)
 {
-    std::unique_ptr<tagSESounderStat> record = fnDecodeDetectedNewFmt(descriptor);
-    if (!record->supported)
-        return;
-    const std::string refusal = descriptorRefusal(*record);
-    if (!refusal.empty()) {
-        qWarning().noquote() << "onDetectedSounders - descriptor ignored, it has" << latin1(refusal) << ":"
-                             << latin1(descriptor).left(kLoggedDescriptorMax);
-        return;
-    }
-    // The same unit twice in one list: the first one counts. A new unit is
-    // checked too, or it would be registered twice.
-    if (m_map.findSounderIndex(record->soundertype, record->serialnumber) >= 0)
-        return;
+    // The units the map will hold: the dummies already in it and each unit
+    // taken, so that the same unit twice in one list counts once. A new unit
+    // is checked too, or it would be registered twice.
+    std::set<std::pair<int, int>> taken;
+    for (const auto &entry : m_map.records())
+        taken.emplace(entry.second->soundertype, entry.second->serialnumber);
 
-    switch (classifyDetected(*record, configured)) {
+    std::vector<tagDetectedUnit> units;
+    for (const std::string &descriptor : descriptors) {
+        tagDetectedUnit unit;
+        unit.record = fnDecodeDetectedNewFmt(descriptor);
+        if (!unit.record->supported)
+            continue;
+        const std::string refusal = descriptorRefusal(*unit.record);
+        if (!refusal.empty()) {
+            qWarning().noquote() << "onDetectedSounders - descriptor ignored, it has" << latin1(refusal) << ":"
+                                 << latin1(descriptor).left(kLoggedDescriptorMax);
+            continue;
+        }
+        const std::pair<int, int> id(unit.record->soundertype, unit.record->serialnumber);
+        if (taken.count(id) || !takesUnit(*unit.record, configured, unit.kind))
+            continue;
+        if (unit.kind != DETECTED_NAME_MISMATCH)
+            taken.insert(id);
+        units.push_back(std::move(unit));
+    }
+    return units;
+}
+
+bool CSounderDetection::takesUnit(const tagSESounderStat &record, const std::vector<tagSounderProcess> &configured,
+                                  int &kind)
+{
+    kind = classifyDetected(record, configured);
+    if (kind != DETECTED_NEW)
+        return true;
+    if (m_tokens.getTokValueInt("PELMAR_DEVELOPER") == kDeveloperOnly && !isDeveloperSerial(record.serialnumber))
+        return false;
+    if (!isRegistrable(record.soundertype)) {
+        // Such a unit works once an installer has configured it by hand.
+        qDebug().noquote() << "onDetectedSounders - XJ" + latin1(sounderIdText(record.id()))
+                + " is not configured and its type is not registered automatically";
+        return false;
+    }
+    return true;
+}
+
+// The new units of a list are registered together: one transaction, one
+// sync of the file, and the statements prepared once for all of them.
+void CSounderDetection::registerNewUnits(const std::vector<tagDetectedUnit> &units)
+{
+    std::vector<CDBoperations::tagNewSounder> sounders;
+    for (const tagDetectedUnit &unit : units) {
+        if (unit.kind == DETECTED_NEW)
+            sounders.push_back(
+                {unit.record->soundertype, unit.record->serialnumber, upperAscii(unit.record->name.str())});
+    }
+    if (sounders.empty())
+        return;
+    tagDdsParams templateParams;
+    if (m_db.readDdsParams(templateParams, DdsTemplateName) != 0) {
+        if (CFxLogTrace *t = traceFor(TraceAny))
+            *t << "\n\tWarning: Template " << DdsTemplateName << " of new echosounders not readable" << traceEnd;
+    }
+    const std::vector<int> results = m_db.instantiateSounders(sounders, DdsTemplateName);
+    for (std::size_t i = 0; i < sounders.size(); ++i) {
+        if (results[i] == 0)
+            continue;
+        if (CFxLogTrace *t = traceFor(TraceAny))
+            *t << "\n\tWarning: Application not able to register echosounder in HYXDB:\n\tSoundertype "
+               << sounders[i].type << ", Serialnumber " << sounders[i].serial << traceEnd;
+    }
+}
+
+void CSounderDetection::applyUnit(tagDetectedUnit &unit, const SounderStatusRecords &old)
+{
+    switch (unit.kind) {
     case DETECTED_KNOWN: {
-        const tagSESounderStat *added = addKnown(std::move(record), old);
+        const tagSESounderStat *added = addKnown(std::move(unit.record), old);
         autoStartCheck(*added);
         return;
     }
@@ -185,16 +251,7 @@ void CSounderDetection::detectOne(const std::string &descriptor, const std::vect
     default:
         break;
     }
-
-    if (m_tokens.getTokValueInt("PELMAR_DEVELOPER") == kDeveloperOnly && !isDeveloperSerial(record->serialnumber))
-        return;
-    if (!isRegistrable(record->soundertype)) {
-        // Such a unit works once an installer has configured it by hand.
-        qDebug().noquote() << "onDetectedSounders - XJ" + latin1(sounderIdText(record->id()))
-                + " is not configured and its type is not registered automatically";
-        return;
-    }
-    const tagSESounderStat *added = addNew(std::move(record));
+    const tagSESounderStat *added = addNew(std::move(unit.record));
     m_relays.fnRelayToPUSide(QStringLiteral("$ORHYX,456,") + latin1(added->name.str()) + QLatin1Char(','));
     runMcastUpdate(*added, false);
     autoStartCheck(*added);
@@ -215,19 +272,8 @@ tagSESounderStat *CSounderDetection::addKnown(std::unique_ptr<tagSESounderStat> 
 
 tagSESounderStat *CSounderDetection::addNew(std::unique_ptr<tagSESounderStat> record)
 {
-    tagDdsParams templateParams;
-    if (m_db.readDdsParams(templateParams, DdsTemplateName) != 0) {
-        if (CFxLogTrace *t = traceFor(TraceAny))
-            *t << "\n\tWarning: Template " << DdsTemplateName << " of new echosounders not readable" << traceEnd;
-    }
+    // Registered with the list's other new units before.
     replaceDetectedRow(*record);
-    if (m_db.instantiateSounder(record->soundertype, record->serialnumber, upperAscii(record->name.str()),
-                                DdsTemplateName)
-        != 0) {
-        if (CFxLogTrace *t = traceFor(TraceAny))
-            *t << "\n\tWarning: Application not able to register echosounder in HYXDB:\n\tSoundertype "
-               << record->soundertype << ", Serialnumber " << record->serialnumber << traceEnd;
-    }
     tagSESounderStat *r = m_map.record(m_map.insert(std::move(record)));
     r->wcol_logging = m_initialWcolLogging != 0;
     return r;

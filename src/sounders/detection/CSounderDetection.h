@@ -115,8 +115,18 @@ private:
     // The steps of onDetectedSounders.
     void readAutoStart();
     void startDetection(SounderStatusRecords &old);
-    void detectOne(const std::string &descriptor, const std::vector<tagSounderProcess> &configured,
-                   const SounderStatusRecords &old);
+    // A unit of the list as detection will take it.
+    struct tagDetectedUnit
+    {
+        std::unique_ptr<tagSESounderStat> record;
+        int kind = 0; // EDetectedClass
+    };
+    std::vector<tagDetectedUnit> planUnits(const std::vector<std::string> &descriptors,
+                                           const std::vector<tagSounderProcess> &configured);
+    // Whether a unit not met before in the list enters the map, and how.
+    bool takesUnit(const tagSESounderStat &record, const std::vector<tagSounderProcess> &configured, int &kind);
+    void registerNewUnits(const std::vector<tagDetectedUnit> &units);
+    void applyUnit(tagDetectedUnit &unit, const SounderStatusRecords &old);
     tagSESounderStat *addKnown(std::unique_ptr<tagSESounderStat> record, const SounderStatusRecords &old);
     tagSESounderStat *addNew(std::unique_ptr<tagSESounderStat> record);
     void replaceDetectedRow(const tagSESounderStat &record);
