@@ -29,4 +29,26 @@ session_story() {
 }
 
 session_setup() { without_start_timers; }
+
+# The alerts and answers a capture holds towards the operator GUI, the
+# alerts' time left out.
+alert_traffic() {
+  tshark -r "$1" -Y 'udp.dstport == 25035' -T fields -e data.text -o data.show_as_text:TRUE 2>/dev/null \
+    | grep -E '^\$ORHYX,(470|463),' | awk -F, 'BEGIN { OFS = "," } $2 == 470 { $4 = "" } { print }'
+}
+
+# Alerts leave from a socket of the message system's own: the replayed
+# Corvane's capture must hold them as the recorded one does.
+session_check() {
+  command -v tshark >/dev/null || { echo "alerts: tshark is needed to read the replay's capture" >&2; return 1; }
+  local recorded
+  recorded=$(alert_traffic "$session.pcapng")
+  [ -n "$recorded" ] || { echo "alerts: $session.pcapng holds no alerts" >&2; return 1; }
+  if diff -u --label "alerts and answers in $(basename "$session").pcapng" --label "in the replayed Corvane's capture" \
+    <(printf '%s\n' "$recorded") <(alert_traffic "$work/replay.pcapng"); then
+    echo "Equal: $(printf '%s\n' "$recorded" | wc -l) alerts and answers in the replayed Corvane's capture as recorded"
+    return 0
+  fi
+  return 1
+}
 session_started() { after_start_alerts; }

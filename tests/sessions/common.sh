@@ -15,7 +15,9 @@
 #                session_recorded  record.sh only, after Corvane ended: writes
 #                                  what session_check compares with
 #                session_check     replay.sh only, after Corvane ended: 0 when
-#                                  what the helpers saw is as recorded
+#                                  what the helpers saw is as recorded (the
+#                                  replayed Corvane's own capture is
+#                                  $work/replay.pcapng)
 #   NAME.mask  the replay's mask table for it (corvane-sim replay --mask),
 #              when the built-in one does not fit.
 

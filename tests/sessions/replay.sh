@@ -22,7 +22,8 @@ if [ "${CORVANE_SESSION_INSIDE:-}" = 1 ]; then
   session_load "$1"
   session_prepare
   ! session_has session_setup || session_setup
-  "$bin/corvane" >"$work/corvane.out" 2>"$work/corvane.err" &
+  # The replayed Corvane captures too, for the checks of what a capture holds.
+  "$bin/corvane" -capture "$work/replay.pcapng" >"$work/corvane.out" 2>"$work/corvane.err" &
   corvane=$!
   for _ in $(seq 600); do grep -qs "CorvaneGUI running" "$work/corvane.err" && break; sleep 0.1; done
   grep -q "CorvaneGUI running" "$work/corvane.err" || { echo "replay.sh: Corvane did not start" >&2; cat "$work/corvane.err" >&2; exit 2; }
