@@ -26,6 +26,7 @@
 #include "logging/QDebugMessageHandler.h"
 #include "messages/CMessages.h"
 #include "messages/MessageSystem.h"
+#include "messages/MessageUdpSender.h"
 #include "pages/CHtmlInterfForParam.h"
 #include "pages/CHyxWebInterface.h"
 #include "platform/Clock.h"
@@ -144,6 +145,9 @@ CCorvane::CCorvane(int argc, char **argv, tagRoleLocks &locks, CDBoperations &db
     readCommandLine(argc, argv);         // 7
     createTraceLog();                    // 8
     startDiagnostics();
+    m_alertSocket = std::make_unique<CMessageUdpSender>();
+    m_alertSender = std::make_unique<CTappedSender>(*m_alertSocket, m_counters.get(), m_capture.get());
+    MessageSystem::instance().setSender(m_alertSender.get());
 
     // 9
     m_outputSocket = std::make_unique<CUdpSender>();
@@ -882,6 +886,8 @@ CCorvane::~CCorvane()
     // was handed, farewells included: the process ends without destructors.
     m_webSender.reset();
     m_webSocket.reset();
+    MessageSystem::instance().setSender(nullptr);
+    m_alertSender.reset();
     if (m_capture)
         m_capture->stop();
     logTraffic();

@@ -32,6 +32,7 @@ class CDBoperations;
 class CHtmlInterfForParam;
 class CHyxWebInterface;
 class CHYXProxy;
+class CMessageUdpSender;
 class CQuitSignals;
 class CRoleLock;
 class CTrayIcon;
@@ -160,6 +161,10 @@ private:
     std::unique_ptr<diag::CMetricsEndpoint> m_metrics;
     std::unique_ptr<CAsyncUdpSender> m_webSocket;
     std::unique_ptr<CTappedSender> m_webSender;
+    // The alerts' way out, tapped as well: without it a capture missed every
+    // alert and every answer to one.
+    std::unique_ptr<CMessageUdpSender> m_alertSocket;
+    std::unique_ptr<CTappedSender> m_alertSender;
     diag::tagTrafficSnapshot m_lastTraffic;
     QElapsedTimer m_trafficClock;
     QTimer *m_trafficTimer = nullptr;

@@ -105,6 +105,16 @@ MessageSystem::MessageSystem(tagLinks links, QObject *parent)
 
 MessageSystem::~MessageSystem() = default;
 
+void MessageSystem::setSender(IDatagramSender *sender)
+{
+    if (!sender) {
+        if (!m_ownSender)
+            m_ownSender = std::make_unique<CMessageUdpSender>();
+        sender = m_ownSender.get();
+    }
+    m_links.sender = sender;
+}
+
 qint64 MessageSystem::nowMs() const
 {
     return m_links.wallClock();

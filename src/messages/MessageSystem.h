@@ -76,6 +76,11 @@ public:
     // already answered; the id is the 470's, the answer as the GUI gave it.
     static QString buildAnsweredSentence(const QString &id, int answer);
 
+    // Where the alerts leave from from now on; none: the dispatcher's own
+    // socket again. The executive gives its tapped sender, so that alerts
+    // count and a capture holds them, and takes it back before it goes.
+    void setSender(IDatagramSender *sender);
+
     bool awaitsAnswer(const QString &id) const { return m_gate.contains(id); }
     bool wasAnswered(const QString &id) const { return m_answered.contains(id); }
     // Checks started and passes run since construction.

@@ -15,25 +15,28 @@ bin=${CORVANE_BIN_DIR:-$root/build/bin}
 
 if [ "${CORVANE_SESSION_INSIDE:-}" = 1 ]; then
   # One session, inside namespaces of its own (CTest's registration runs
-  # this part directly): $1 the file, $2 --fast or nothing.
-  work=$(mktemp -d)
-  corvane=
-  cleanup() {
-    [ -n "$corvane" ] && kill "$corvane" 2>/dev/null && wait "$corvane" 2>/dev/null
-    rm -rf "$work"
-  }
-  trap cleanup EXIT
-  bash "$root/scripts/make-suite-folder.sh" "$work/root" >/dev/null
-  # shellcheck disable=SC1091
-  . "$work/root/env"
-  "$bin/corvane" >"$work/corvane.out" 2>"$work/corvane.err" &
+  # this part directly): $1 the file, $2 --fast or nothing. The workstation
+  # is made as record.sh made it (common.sh), with the session's own set-up.
+  # shellcheck source=tests/sessions/common.sh
+  . "$here/common.sh"
+  session_load "$1"
+  session_prepare
+  ! session_has session_setup || session_setup
+  # The replayed Corvane captures too, for the checks of what a capture holds.
+  "$bin/corvane" -capture "$work/replay.pcapng" >"$work/corvane.out" 2>"$work/corvane.err" &
   corvane=$!
   for _ in $(seq 600); do grep -qs "CorvaneGUI running" "$work/corvane.err" && break; sleep 0.1; done
   grep -q "CorvaneGUI running" "$work/corvane.err" || { echo "replay.sh: Corvane did not start" >&2; cat "$work/corvane.err" >&2; exit 2; }
+  ! session_has session_started || session_started
+  mask=()
+  [ ! -f "${1%.pcapng}.mask" ] || mask=(--mask "${1%.pcapng}.mask")
   rc=0
-  "$bin/corvane-sim" replay "$1" --compare ${2:+"$2"} || rc=$?
+  "$bin/corvane-sim" replay "$1" --compare "${mask[@]}" ${2:+"$2"} || rc=$?
   # The session's sentence 24 ends Corvane; one that has not ended is stopped.
   for _ in $(seq 100); do kill -0 "$corvane" 2>/dev/null || break; sleep 0.1; done
+  if session_has session_check; then
+    session_check || { [ $rc -gt 0 ] || rc=1; }
+  fi
   exit "$rc"
 fi
 

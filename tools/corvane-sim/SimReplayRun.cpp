@@ -29,8 +29,10 @@ using namespace std::chrono_literals;
 
 // How long the replay waits for an answer the capture shows before it goes
 // on without it: the executive may have stopped answering, which is what a
-// comparison is there to show, not a reason to hang.
-constexpr auto kAnswerWait = 2000ms;
+// comparison is there to show, not a reason to hang. An executive under the
+// sanitizers on a busy machine took more than 2 s to register two new units,
+// and a replay that went on sent the next list before the first was handled.
+constexpr auto kAnswerWait = 10000ms;
 // After the last expected answer, datagrams the executive sends beyond the
 // capture still count: the replay listens until it has been quiet this long.
 constexpr auto kQuietEnd = 500ms;
