@@ -252,10 +252,11 @@ public:
             std::perror("corvane_relayload: socket");
             std::exit(1);
         }
-        // Large enough that this end never loses what the relay delivers; the
+        // Large enough that this end never loses what the relay delivers, even
+        // the backlog a relay held up for half a minute sends at once; the
         // forced size needs root (which the namespace runner has), the plain
         // one is capped by rmem_max.
-        const int buffer = 16 << 20;
+        const int buffer = 256 << 20;
         if (setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
             setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         const int on = 1;

@@ -53,18 +53,32 @@ def lost_times(lost_text):
     return out
 
 
+# The longest the program may hold what it received unrelayed: the longest
+# database lock (30 s) and the busy wait that ends it (10 s).
+HELD_AT_MOST = 40.0
+
+
 def loss_outside(runs, windows, slack=1.0):
     """Lost relays counted inside and outside the windows in which Corvane was
-    down (killed to its input port bound again), widened by slack seconds."""
+    down (killed to its input port bound again), widened by slack seconds: a
+    run of losses counts as the kill's when it ends inside a window."""
     inside = outside = 0
     first_outside = None
     for first, last, count in runs:
-        if any(first >= a - slack and last <= b + slack for a, b in windows):
+        # A run that reaches into the window was held in the program's memory
+        # when it was killed (kept while it waited on something): the kill's.
+        if any(a - HELD_AT_MOST <= first and a - slack <= last <= b + slack for a, b in windows):
             inside += count
         else:
             outside += count
             first_outside = first if first_outside is None else min(first_outside, first)
     return inside, outside, first_outside
+
+
+def offered_while_up(items, windows, slack=1.0):
+    """The items (time first) offered while the program ran: one sent to it
+    while it was down reached no one and was never taken."""
+    return [item for item in items if not any(a - slack <= item[0] <= b + slack for a, b in windows)]
 
 
 def never_down(series):

@@ -268,11 +268,14 @@ class Run:
     def finish(self, load, relay_summary, code):
         figures = {"relay": dict(p.split("=", 1) for p in relay_summary.split() if "=" in p)}
         # Nothing bound for shore lost or sent twice.
-        offered = [md5 for _, md5, _ in load.events] + [md5 for _, _, md5 in load.files]
+        # Files wait on disk for whoever runs; a datagram sent while Corvane
+        # was down was never taken.
+        events = checks.offered_while_up(load.events, self.down)
+        offered = [md5 for _, md5, _ in events] + [md5 for _, _, md5 in load.files]
         missing, twice, delivered = checks.edge_check(self.edge_record(), offered)
-        figures["edge"] = (len(offered), delivered, missing, twice)
+        figures["edge"] = (len(offered), delivered, missing, twice, len(load.events) - len(events))
         if missing:
-            first = min(t for t, a, b in load.events + load.files if a in missing or b in missing)
+            first = min(t for t, a, b in events + load.files if a in missing or b in missing)
             self.fail("nothing bound for shore lost", f"{len(missing)} of {len(offered)} events never delivered, "
                       f"the first offered at {self.elapsed(first):.1f} s", first)
         if twice:

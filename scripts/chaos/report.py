@@ -42,7 +42,7 @@ def _spread(values):
 def figures_lines(run, figures):
     relay = figures["relay"]
     inside, outside = figures["lost"]
-    offered, delivered, missing, twice = figures["edge"]
+    offered, delivered, missing, twice, unheard = figures["edge"]
     junk_all, junk_last, counted, _ = figures["junk"]
     warnings, stray = figures["warnings"]
     rss = _spread([s[1] for s in run.samples])
@@ -53,9 +53,10 @@ def figures_lines(run, figures):
         "| what | figure |", "|---|---|",
         f"| relayed sentences (5,000 a second) | {int(relay.get('sent', 0)):,} sent, "
         f"{int(relay.get('received', 0)):,} received; lost while Corvane was down {inside:,}, "
-        f"lost while it ran **{outside:,}** |",
-        f"| events bound for shore | {offered:,} offered, {delivered:,} keys acknowledged, "
-        f"**{len(missing)}** never delivered, **{len(twice)}** delivered twice |",
+        f"lost while it ran **{outside:,}** (by the receiving end itself: {int(relay.get('rcv_drops', 0)):,}) |",
+        f"| events bound for shore | {offered:,} offered while Corvane ran ({unheard} more sent while it was "
+        f"down), {delivered:,} keys acknowledged, **{len(missing)}** never delivered, **{len(twice)}** "
+        f"delivered twice |",
         f"| junk datagrams | {junk_all:,} sent; in the last run {junk_last:,}, counted as dropped {counted:,} |",
         f"| resident memory (start, peak, end) | {mb[0]}, {mb[1]}, {mb[2]} |",
         f"| open descriptors (start, peak, end) | {fds[0]}, {fds[1]}, {fds[2]} |",

@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <malloc.h>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -209,6 +210,11 @@ void CUdpInput::logEpisode()
     if (episode.kept == 0)
         return;
     const log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("CUdpInput"));
+    // The kept datagrams were allocated one by one on the spill's thread;
+    // freed, they would stay in its heap and the process would keep the
+    // resident size of its longest hold-up for good.
+    if (episode.kept >= 1000)
+        ::malloc_trim(0);
     if (episode.full == 0)
         LOG4CPLUS_INFO(logger, "Port " << m_port << " was not read for " << episode.longestMs << " ms; "
                                        << episode.kept << " datagrams were kept for it meanwhile, none lost");

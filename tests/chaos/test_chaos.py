@@ -52,13 +52,23 @@ class Checks(unittest.TestCase):
                          checks.edge_record(["noise", line, "edge upload 3: undecodable body of 9 bytes answer 400"]))
 
     def test_losses_count_inside_a_window_only_when_the_whole_run_is_in_it(self):
-        lost = "start_unix_ns=1000000000000 rate=1000\n0 9\n5000 5999\n20000 20000\n"
+        lost = "start_unix_ns=1000000000000 rate=1000\n0 9\n2000 2099\n5000 5999\n20000 20000\n"
         runs = checks.lost_times(lost)
         self.assertEqual((1000.0, 1000.009, 10), runs[0])
-        # Down from 1004 to 1006: the run due 1005.0-1005.999 is inside, the others not.
+        # Down from 1004 to 1006: the run due 1005.0-1005.999 is inside, and
+        # so is one held in memory before the kill (ending at 1004.0 + slack);
+        # the others are not.
         inside, outside, first = checks.loss_outside(runs, [(1004.0, 1006.0)], slack=0.5)
-        self.assertEqual((1000, 11, 1000.0), (inside, outside, first))
+        self.assertEqual((1000, 111, 1000.0), (inside, outside, first))
+        held = checks.lost_times("start_unix_ns=1000000000000 rate=1000\n3000 4299\n")
+        self.assertEqual((1300, 0, None), checks.loss_outside(held, [(1004.0, 1006.0)], slack=0.5))
+        # Not when it began longer before the kill than anything is held.
+        self.assertEqual((0, 1300, 1003.0), checks.loss_outside(held, [(1050.0, 1052.0)], slack=49.0))
         self.assertEqual((0, 0, None), checks.loss_outside([], [(1, 2)]))
+
+    def test_what_was_sent_while_the_program_was_down_was_never_offered(self):
+        items = [(10.0, "a"), (20.5, "b"), (25.0, "c"), (31.5, "d"), (40.0, "e")]
+        self.assertEqual([(10.0, "a"), (40.0, "e")], checks.offered_while_up(items, [(21.0, 30.0)], slack=1.5))
 
     def test_a_line_number_that_goes_down_is_found_per_group(self):
         ok = [(0, {"A": 1, "B": 5}), (5, {"A": 2}), (10, {"A": 2, "B": 6})]
