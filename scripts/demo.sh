@@ -195,10 +195,11 @@ vessel_id() {
 # server asked for the sounder list (INITIAL, [web server] "sounders, active
 # ...") and the active sounder's main window ("page MAIN_WINDOW ...") by
 # itself at start. Fifty-five seconds in, another process holds the system
-# database locked for 4 s while a new unit is announced: registering it waits
-# on the database, and Corvane's input ports are read in its place meanwhile,
-# so [corvane] says how long port 4002 went unread and that the CCU's lists
-# that came meanwhile were kept, none lost.
+# database locked for 4 s while the CCU's list names a new unit once:
+# registering it waits on the database, Corvane's input ports are read in its
+# place meanwhile, and [corvane] says how long port 4002 went unread and that
+# what came meanwhile was kept, none lost. The CCU's next list no longer names
+# the unit, which Corvane reports as an alert ("no longer detected").
 control_db="$demo/Orvalen Marine/ohyx/ohyx.db"
 sqlite3 -batch -bail "$control_db" <<'SQL'
 UPDATE integer_values SET value = 15
@@ -221,13 +222,14 @@ control_demo() {
   say demo "the sonar controller switches pinging off for XJ2040_1187 (10457)"
   "$bin/corvane-sim" send 14814 '$ORHYX,10457,XJ2040_1187\n\r'
   for _ in $(seq 5); do sleep 1; done
-  say "demo database" "another process holds the system database for 4 s while a new unit, XJ1830_307, is announced"
+  say "demo database" "another process holds the system database for 4 s while the CCU's list names a new unit, XJ1830_307, once"
   # The new unit is announced once the lock is held.
   python3 -c 'import sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
 c.execute("BEGIN EXCLUSIVE"); print("held", flush=True); time.sleep(4); c.execute("ROLLBACK")' "$control_db" | {
     read -r _ || true
-    "$bin/corvane-sim" send 4002 '$ORHYX,12,IP=192.168.10.37~~PU_MODE=SINGLE~~NAME=XJ1830_307~~TYPE=1830~~SYSTEM_ID=307~~STARTED=0~~DATA_MACST_IP=239.192.10.37~~DATA_MACST_PORT=0~~SYSTEM_DESC=CPU: 1.9.4, System: Dual TX+RX, SONARHEAD: SH_cnt: 1, SH: sn_2207 Deep water, MULTIPORT:OFF'
+    # The CCU's own list with one more unit in it, announced this once.
+    "$bin/corvane-sim" send 4002 '$ORHYX,12,IP=192.168.10.21~~PU_MODE=MASTER~~SLAVE_IP=192.168.10.22~~NAME=XJ2040_1187~~TYPE=2040~~SYSTEM_ID=1187~~STARTED=1~~DATA_MACST_IP=239.192.10.21~~DATA_MACST_PORT=6021~~SYSTEM_DESC=CPU: 2.3.1 build 114, Atr: PTP-clock RS_422, System: Dual RX+Swath, SONARHEAD: TX_cnt: 1, TX: sn_4412 Shallow water;0.7deg, RX_cnt: 2, RX: sn_5120;0.7deg, RX: sn_5121;0.7deg, CBMF_cnt: 1, BSP_cnt: 1, MULTIPORT: ON$$$IP=192.168.10.31~~PU_MODE=SINGLE~~NAME=XJ1830_305~~TYPE=1830~~SYSTEM_ID=305~~STARTED=0~~DATA_MACST_IP=239.192.10.31~~DATA_MACST_PORT=0~~SYSTEM_DESC=CPU: 1.9.4, Atr: RS_422, System: Dual TX+RX, SONARHEAD: SH_cnt: 2, SH: sn_2201 Deep water, SH: sn_2202 Deep water, MULTIPORT:OFF$$$IP=192.168.10.37~~PU_MODE=SINGLE~~NAME=XJ1830_307~~TYPE=1830~~SYSTEM_ID=307~~STARTED=0~~DATA_MACST_IP=239.192.10.37~~DATA_MACST_PORT=0~~SYSTEM_DESC=CPU: 1.9.4, System: Dual TX+RX, SONARHEAD: SH_cnt: 1, SH: sn_2207 Deep water, MULTIPORT:OFF'
     cat >/dev/null
   }
   say "demo database" "the system database is free again"
