@@ -5,6 +5,7 @@ builds what it needs and starts this."""
 
 import argparse
 import glob
+import json
 import os
 import sqlite3
 import subprocess
@@ -257,15 +258,25 @@ class Run:
                 with open(os.path.join(self.out, "logs", f"edge-{run}.out"), errors="replace") as f:
                     for line in f:
                         stamp, _, text = line.partition(" ")
-                        if "(slow)" in text and stopped is not None and \
-                                float(stamp) + SLOW_MS / 1000 + 0.5 > stopped:
-                            text = text.replace("(slow)", "(cut off)").replace(" answer 2", " answer cut-2")
+                        arrived = float(stamp)
+                        due = arrived + (SLOW_MS / 1000 if "(slow)" in text else 0.0)
+                        # Nor does one due after Corvane was killed: it was sent
+                        # to no one, and the try after the start is no repeat.
+                        cut = (stopped is not None and due + 0.5 > stopped) or \
+                            any(arrived - 0.5 <= killed <= due + 0.5 for killed, _ in self.down)
+                        if cut:
+                            text = text.replace(" answer 2", " answer cut-2")
                         lines.append(text)
             except OSError:
                 pass
         return checks.edge_record(lines)
 
     def finish(self, load, relay_summary, code):
+        # What the checks were made of, for a look afterwards.
+        with open(os.path.join(self.out, "run.json"), "w") as f:
+            json.dump({"seed": self.seed, "seconds": self.seconds, "started": self.started, "down": self.down,
+                       "faults": [(fault.kind, b, e) for fault, b, e in self.fault_times],
+                       "events": load.events, "files": load.files, "relay": relay_summary}, f, indent=1)
         figures = {"relay": dict(p.split("=", 1) for p in relay_summary.split() if "=" in p)}
         # Nothing bound for shore lost or sent twice.
         # Files wait on disk for whoever runs; a datagram sent while Corvane
