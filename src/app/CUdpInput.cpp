@@ -224,6 +224,8 @@ void CUdpInput::logEpisode()
                                        << "were lost when the " << (CUdpSpill::MaxBytes >> 20) << " MB kept were full");
 }
 
+static_assert(CUdpInput::Batch <= 64, "receiveDatagrams reads 64 at the most");
+
 int CUdpInput::receiveBatch()
 {
     // What the spill read while this thread was held up came first.
@@ -241,33 +243,12 @@ int CUdpInput::receiveBatch()
     }
     logEpisode();
 
-    mmsghdr messages[Batch];
-    iovec pieces[Batch];
-    sockaddr_storage senders[Batch];
-    for (int i = 0; i < Batch; ++i) {
-        QByteArray &buffer = m_buffers[std::size_t(i)];
-        buffer.resize(MaxDatagram);
-        pieces[i].iov_base = buffer.data();
-        pieces[i].iov_len = MaxDatagram;
-        messages[i] = {};
-        messages[i].msg_hdr.msg_name = &senders[i];
-        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-        messages[i].msg_hdr.msg_iov = &pieces[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
-    }
-    int got;
-    do
-        got = ::recvmmsg(m_fd, messages, Batch, MSG_DONTWAIT, nullptr);
-    while (got < 0 && errno == EINTR);
     // EAGAIN: nothing more pending. Anything else (an error queued on the
     // socket) is consumed by the failed read; the next readiness tries again.
-    m_batchCount = got > 0 ? got : 0;
+    m_batchCount = receiveDatagrams(m_fd, m_buffers.data(), m_froms.data(), Batch);
     m_batchNext = 0;
-    for (int i = 0; i < m_batchCount; ++i) {
-        m_buffers[std::size_t(i)].resize(static_cast<int>(messages[i].msg_len));
-        senderOf(senders[i], m_senders[std::size_t(i)]);
-        m_froms[std::size_t(i)] = senders[i];
-    }
+    for (int i = 0; i < m_batchCount; ++i)
+        senderOf(m_froms[std::size_t(i)], m_senders[std::size_t(i)]);
     return m_batchCount;
 }
 

@@ -1,5 +1,6 @@
 #include "app/CUdpSpill.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -31,6 +32,30 @@ bool readable(int fd, int timeoutMs)
 }
 
 } // namespace
+
+int receiveDatagrams(int fd, QByteArray *buffers, sockaddr_storage *senders, int count)
+{
+    constexpr int Most = 64;
+    count = std::min(count, Most);
+    mmsghdr messages[Most];
+    iovec pieces[Most];
+    for (int i = 0; i < count; ++i) {
+        buffers[i].resize(MaxDatagram);
+        pieces[i] = {buffers[i].data(), std::size_t(MaxDatagram)};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &senders[i];
+        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int got;
+    do
+        got = ::recvmmsg(fd, messages, unsigned(count), MSG_DONTWAIT, nullptr);
+    while (got < 0 && errno == EINTR);
+    for (int i = 0; i < got; ++i)
+        buffers[i].resize(static_cast<int>(messages[i].msg_len));
+    return got > 0 ? got : 0;
+}
 
 CUdpSpill::CUdpSpill(int fd, std::function<void()> wake) : m_fd(fd), m_wake(std::move(wake))
 {
@@ -91,34 +116,20 @@ void CUdpSpill::readPendingLocked(std::int64_t heldSinceMs)
 {
     constexpr int Batch = 16;
     static thread_local QByteArray buffers[Batch];
-    mmsghdr messages[Batch];
-    iovec pieces[Batch];
     sockaddr_storage senders[Batch];
     for (;;) {
         if (m_bytes >= MaxBytes) {
             ++m_episode.full;
             return;
         }
-        for (int i = 0; i < Batch; ++i) {
-            buffers[i].resize(MaxDatagram);
-            pieces[i] = {buffers[i].data(), std::size_t(MaxDatagram)};
-            messages[i] = {};
-            messages[i].msg_hdr.msg_name = &senders[i];
-            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-            messages[i].msg_hdr.msg_iov = &pieces[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
-        int got;
-        do
-            got = ::recvmmsg(m_fd, messages, Batch, MSG_DONTWAIT, nullptr);
-        while (got < 0 && errno == EINTR);
+        const int got = receiveDatagrams(m_fd, buffers, senders, Batch);
         if (got <= 0)
             return;
         for (int i = 0; i < got; ++i) {
             // Copied to its own size: a minute of small sentences must not
             // hold a 64 KB buffer each.
-            m_queue.push_back({QByteArray(buffers[i].constData(), int(messages[i].msg_len)), senders[i]});
-            m_bytes += messages[i].msg_len;
+            m_queue.push_back({QByteArray(buffers[i].constData(), buffers[i].size()), senders[i]});
+            m_bytes += std::size_t(buffers[i].size());
         }
         m_episode.kept += std::uint64_t(got);
         m_episode.longestMs = std::max(m_episode.longestMs, nowMs() - heldSinceMs);
