@@ -16,7 +16,7 @@ packages=(
   xvfb xauth
   trayer xdotool x11-utils
   iproute2 util-linux procps
-  tshark socat gnuplot-nox
+  tshark socat gnuplot-nox python3
   chromium chromium-driver
   dpkg-dev debhelper lintian mmdebstrap
 )
