@@ -163,16 +163,23 @@ done
 rss_load=$(rss_kb "$corvane_pid")
 stop_pid "$corvane_pid"
 
+# A warm-up second, then the delivered rates of the saturation rounds into
+# Corvane's input port, on one line.
+saturate_corvane() {
+  local _ line rates=()
+  load --rate 1000 --seconds 1 --to 14814 >/dev/null
+  for _ in $(seq "$saturation_rounds"); do
+    line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
+    rates+=("$(field recv_rate "$line")")
+  done
+  echo "${rates[*]}"
+}
+
 # The same saturation with every datagram written to a capture file.
 progress "saturation with -capture, $saturation_rounds rounds of 1 s each"
 start_corvane 0 "$work" -capture "$work/bench.pcapng" || exit 1
 pids+=("$corvane_pid")
-load --rate 1000 --seconds 1 --to 14814 >/dev/null
-sat_capture=()
-for _ in $(seq "$saturation_rounds"); do
-  line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
-  sat_capture+=("$(field recv_rate "$line")")
-done
+read -ra sat_capture <<<"$(saturate_corvane)"
 stop_pid "$corvane_pid"
 capture_bytes=$(cat "$work"/bench.pcapng* 2>/dev/null | wc -c)
 
@@ -199,12 +206,7 @@ scraper() {
 scraper &
 scraper_pid=$!
 pids+=("$scraper_pid")
-load --rate 1000 --seconds 1 --to 14814 >/dev/null
-sat_metrics=()
-for _ in $(seq "$saturation_rounds"); do
-  line=$(load --rate 0 --window "$window" --seconds 1 --to 14814)
-  sat_metrics+=("$(field recv_rate "$line")")
-done
+read -ra sat_metrics <<<"$(saturate_corvane)"
 stop_pid "$scraper_pid"
 stop_pid "$corvane_pid"
 scrapes=$(wc -l <"$work/scrapes")

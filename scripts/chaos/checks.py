@@ -2,7 +2,7 @@
 can be tried on a small made-up record."""
 
 import re
-from datetime import datetime, timedelta
+from datetime import timedelta
 
 EDGE_LINE = re.compile(r"edge upload \d+: topic (\S*) key (\S*) MessageType (\S*) VesselID (\S*) "
                        r"payload (\d+) bytes md5 ([0-9a-f]+) answer (\S+)")
@@ -143,6 +143,3 @@ def traffic_drops(text):
                 totals[words[0]] = totals.get(words[0], 0) + int(words[1])
     return totals
 
-
-def start_of(day_text):
-    return datetime.fromisoformat(day_text)

@@ -7,6 +7,7 @@ import argparse
 import glob
 import json
 import os
+import random
 import sqlite3
 import subprocess
 import sys
@@ -20,7 +21,6 @@ import report  # noqa: E402
 import schedule as plan  # noqa: E402
 from faults import Faults  # noqa: E402
 from load import Load, unit_list  # noqa: E402
-import random  # noqa: E402
 from suite import SLOW_MS, Suite, fd_count, parse_ini, parse_json, processes, rss_kb, wait_for, ROLE_EXES  # noqa: E402
 
 RELAY_RATE = 5000
@@ -46,7 +46,7 @@ class Run:
         self.seconds = args.seconds
         self.out = args.out
         os.makedirs(self.out, exist_ok=True)
-        self.suite = Suite(args.repo, args.build, self.out, None)
+        self.suite = Suite(args.repo, args.build, self.out)
         self.schedule = plan.make_schedule(self.seed, self.seconds)
         self.timeline = []        # (unix time, text)
         self.down = []            # (killed, input bound again)

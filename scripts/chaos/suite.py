@@ -74,8 +74,8 @@ def fd_count(pid):
 
 
 class Suite:
-    def __init__(self, repo, build, work, log):
-        self.repo, self.bin, self.work, self.log = repo, os.path.join(build, "bin"), work, log
+    def __init__(self, repo, build, work):
+        self.repo, self.bin, self.work = repo, os.path.join(build, "bin"), work
         self.root = os.path.join(work, "root")
         self.ohyx = os.path.join(self.root, "Orvalen Marine", "ohyx")
         self.install = os.path.join(self.root, "bin")
