@@ -365,14 +365,20 @@ void CCorvane::createTraceLog()
 // ports; the capture and the metrics endpoint when asked for.
 void CCorvane::startDiagnostics()
 {
-    m_counters = std::make_unique<diag::CTrafficCounters>(std::vector<std::uint16_t>{InputPort, CcuPort});
-    m_lastTraffic = m_counters->snapshot();
-    m_trafficClock.start();
-    m_trafficTimer = new QTimer(this);
-    connect(m_trafficTimer, &QTimer::timeout, this, &CCorvane::logTraffic);
-    m_trafficTimer->start(TrafficLogIntervalMs);
-    if (auto *window = qobject_cast<CDebugWindow *>(centralWidget()))
-        window->setTrafficSource([this] { return m_counters->snapshot(); });
+    // The benchmark alone goes without them, to weigh what counting costs
+    // the relay against a run that does none.
+    if (qgetenv("CORVANE_TRAFFIC_COUNTERS") != "off") {
+        m_counters = std::make_unique<diag::CTrafficCounters>(std::vector<std::uint16_t>{InputPort, CcuPort});
+        m_lastTraffic = m_counters->snapshot();
+        m_trafficClock.start();
+        m_trafficTimer = new QTimer(this);
+        connect(m_trafficTimer, &QTimer::timeout, this, &CCorvane::logTraffic);
+        m_trafficTimer->start(TrafficLogIntervalMs);
+        if (auto *window = qobject_cast<CDebugWindow *>(centralWidget()))
+            window->setTrafficSource([this] { return m_counters->snapshot(); });
+    } else {
+        qWarning().noquote() << QStringLiteral("Traffic counters are off (CORVANE_TRAFFIC_COUNTERS=off)");
+    }
     startCapture();
     // After the capture: the endpoint shows its counts when it runs.
     startMetrics();
@@ -424,6 +430,11 @@ void CCorvane::startMetrics()
     if (!m_options.metricsRefused.isEmpty()) {
         qWarning().noquote() << QStringLiteral("No metrics endpoint: -metrics \"%1\" is not a port from 1 to 65535")
                                     .arg(m_options.metricsRefused);
+        return;
+    }
+    if (!m_counters) {
+        if (port != 0)
+            qWarning().noquote() << QStringLiteral("No metrics endpoint: the traffic counters are off");
         return;
     }
     if (port == 0) {

@@ -261,4 +261,22 @@ TEST_F(Metrics, OffUnlessAskedForAndATakenPortIsSaid)
     EXPECT_EQ(corvane->finish(), 0);
 }
 
+// The benchmark weighs counting against a run that counts nothing: that run
+// relays as ever, refuses the endpoint it could not fill, and ends cleanly.
+TEST_F(Metrics, WithoutCountersTheExecutiveRelaysAndOpensNoEndpoint)
+{
+    auto listener = listen({"4001"});
+    m_environment.insert("CORVANE_TRAFFIC_COUNTERS", "off");
+    auto corvane = startExecutive({"-metrics", QString::number(MetricsPort)});
+    EXPECT_TRUE(corvane->err().contains("Traffic counters are off (CORVANE_TRAFFIC_COUNTERS=off)"))
+        << corvane->err().toStdString();
+    EXPECT_TRUE(corvane->err().contains("No metrics endpoint: the traffic counters are off"))
+        << corvane->err().toStdString();
+    EXPECT_EQ(tcpListenersOf(corvane->pid()), 0);
+    send("14814", "$ORHYX,71,uncounted,\\n\\r");
+    EXPECT_TRUE(waitForLine(*listener, "4001 $ORHYX,71,uncounted,"));
+    corvane->terminate();
+    EXPECT_EQ(corvane->finish(), 0) << corvane->err().toStdString();
+}
+
 } // namespace metrics_test

@@ -1,0 +1,68 @@
+// What the traffic counters add to every datagram the hub relays, under
+// Google Benchmark: the counting the input port and the sender do for one
+// received sentence that makes one send, as the hub does it at saturation.
+// scripts/bench.sh sets the figure beside the processor time Corvane spends
+// on a datagram at saturation; their quotient is the counters' share of it.
+#include "diag/TrafficCounters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint16_t InputPort = 14814;
+constexpr std::uint16_t CcuPort = 4002;
+constexpr int Sentence = 71;
+constexpr std::size_t Bytes = 60;
+
+// Peers: a vessel's handful, all seen before the loop, so that the loop
+// measures lookups rather than first sightings.
+std::array<diag::tagPeerKey, 8> peers()
+{
+    std::array<diag::tagPeerKey, 8> keys;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = diag::tagPeerKey::ipv4(0x7f000001u + std::uint32_t(i));
+    return keys;
+}
+
+// A relayed datagram: received, named, sent once.
+void RelayedDatagram(benchmark::State &state)
+{
+    diag::CTrafficCounters counters({InputPort, CcuPort});
+    const int slot = counters.portSlot(InputPort);
+    const auto keys = peers();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const diag::CTrafficCounters::CScope scope(&counters, slot, keys[next], Bytes);
+        counters.classify(Sentence);
+        counters.sent(Bytes, true);
+        next = (next + 1) % keys.size();
+    }
+    benchmark::DoNotOptimize(counters.snapshot());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RelayedDatagram);
+
+// A dropped one: received, named, refused.
+void DroppedDatagram(benchmark::State &state)
+{
+    diag::CTrafficCounters counters({InputPort, CcuPort});
+    const int slot = counters.portSlot(InputPort);
+    const auto keys = peers();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const diag::CTrafficCounters::CScope scope(&counters, slot, keys[next], Bytes);
+        counters.classify(Sentence);
+        counters.drop(diag::EDrop::UnknownId);
+        next = (next + 1) % keys.size();
+    }
+    benchmark::DoNotOptimize(counters.snapshot());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DroppedDatagram);
+
+} // namespace
+
+BENCHMARK_MAIN();
