@@ -6,8 +6,12 @@
 #     both ways (the limit) and socat (what a user might pick instead), rate
 #     by rate in turn in the same run; Corvane's delivered rate against the
 #     limit's where they are offered more than they take; the table as a plot
-#     (PNG); the throughput at saturation, and Corvane's with a capture and
-#     with its metrics scraped; Corvane with -debug 255 at 1,000 a second;
+#     (PNG); the throughput at saturation, and Corvane's with a capture, with
+#     its metrics scraped, and with its traffic counters against without them
+#     (CORVANE_TRAFFIC_COUNTERS=off), beside what counting one datagram costs
+#     alone (corvane_bench_counters); Corvane with -debug 255 at 1,000 a
+#     second; the start-up, from the exec to the input port bound and to the
+#     first sentence relayed (startup.py);
 #   - token lookups in a cache of 500 tokens, unchanged and changed between
 #     lookups by another store;
 #   - detection of a list of 32 processing units, new (registered) and known;
@@ -70,7 +74,7 @@ esac
 if [ "${1:-}" != --inside ]; then
   bench_configure
   targets=(corvane corvane_minrelay corvane_minrelay_batched corvane_relayload)
-  bench_has_target corvane_bench_store && targets+=(corvane_bench_store)
+  bench_has_target corvane_bench_store && targets+=(corvane_bench_store corvane_bench_counters)
   targets+=(corvane_bench_outbox)
   bench_build "${targets[@]}"
   bench_enter_namespace "$@"
@@ -210,6 +214,36 @@ read -ra sat_metrics <<<"$(saturate_corvane)"
 stop_pid "$scraper_pid"
 stop_pid "$corvane_pid"
 scrapes=$(wc -l <"$work/scrapes")
+
+# Counting weighed against not counting: the two in turn, twice, each a
+# fresh program, so that neither gets the warmer machine.
+progress "saturation with and without traffic counters, 2 x $saturation_rounds rounds of 1 s each"
+sat_counting=()
+sat_uncounted=()
+for _ in 1 2; do
+  CORVANE_TRAFFIC_COUNTERS=off start_corvane 0 "$work" || exit 1
+  pids+=("$corvane_pid")
+  read -ra more <<<"$(saturate_corvane)"
+  sat_uncounted+=("${more[@]}")
+  stop_pid "$corvane_pid"
+  start_corvane 0 "$work" || exit 1
+  pids+=("$corvane_pid")
+  read -ra more <<<"$(saturate_corvane)"
+  sat_counting+=("${more[@]}")
+  stop_pid "$corvane_pid"
+done
+# The counting one relayed datagram does, alone: nanoseconds a datagram.
+counters_ns=
+if [ -x "$build/bin/corvane_bench_counters" ]; then
+  counters_ns=$("$build/bin/corvane_bench_counters" --benchmark_filter=RelayedDatagram --benchmark_format=csv \
+    2>"$work/counters.err" | awk -F, '$1 == "\"RelayedDatagram\"" { printf "%.1f", $4 }') \
+    || { echo "bench: corvane_bench_counters failed:" >&2; tail -n 20 "$work/counters.err" >&2; }
+fi
+
+progress "start-up, 5 runs"
+startup_out=$(python3 "$root/bench/startup.py" --corvane "$build/bin/corvane" --folder "$work" --runs 5 \
+  2>"$work/startup.err") || { echo "bench: the start-up runs failed:" >&2; tail -n 20 "$work/startup.err" >&2; }
+startup_median=$(printf '%s\n' "$startup_out" | grep '^median ' || true)
 
 progress "1000 a second, Corvane with -debug 255"
 start_corvane 255 "$work" || exit 1
@@ -390,6 +424,25 @@ metrics_sat=$(median "${sat_metrics[@]}")
 metrics_ratio=$(awk -v c="$metrics_sat" -v m="$corvane_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
 printf '  Corvane -metrics %7s/s   (runs: %s; %s scrapes answered); ratio to Corvane unscraped: %s\n' \
   "$metrics_sat" "${sat_metrics[*]}" "$scrapes" "$metrics_ratio"
+counting_sat=$(median "${sat_counting[@]}")
+uncounted_sat=$(median "${sat_uncounted[@]}")
+counting_ratio=$(awk -v c="$counting_sat" -v u="$uncounted_sat" 'BEGIN { if (u > 0) printf "%.3f", c / u; else print "?" }')
+printf '  Corvane counting  %6s/s   (runs: %s)\n' "$counting_sat" "${sat_counting[*]}"
+printf '  Corvane uncounted %6s/s   (runs: %s; CORVANE_TRAFFIC_COUNTERS=off); ratio counting / uncounted: %s\n' \
+  "$uncounted_sat" "${sat_uncounted[*]}" "$counting_ratio"
+# The counters' share of what a datagram costs Corvane where it is offered
+# the most: their own time (Google Benchmark) over its processor time a
+# datagram, which the machine's other work disturbs less than a rate.
+top_rate=${rates##* }
+corvane_cpu_ns=$(field cpu_ns "${result[corvane,$top_rate]}")
+counters_share=?
+if [ -n "$counters_ns" ] && [ "$corvane_cpu_ns" != "?" ]; then
+  counters_share=$(awk -v c="$counters_ns" -v t="$corvane_cpu_ns" 'BEGIN { printf "%.2f", 100 * c / t }')
+  printf '  counting a relayed datagram: %s ns, of %s ns of processor time a datagram at %s/s: %s %%\n' \
+    "$counters_ns" "$corvane_cpu_ns" "$top_rate" "$counters_share"
+else
+  echo "  counting a relayed datagram: not measured (corvane_bench_counters needs Google Benchmark, libbenchmark-dev)"
+fi
 echo
 echo "Goals of the relay (-debug 0 unless said):"
 case " $rates " in *" 20000 "*) echo "  no loss at 20,000/s:           $(verdict "$(loss_at 20000) == 0")" ;; esac
@@ -414,6 +467,14 @@ else
 fi
 echo "  -debug 255, no loss at 1,000/s: $(verdict "$(field loss_pct "${result[debug,1000]}") == 0")"
 echo "  capture costs under 15 %:       $(verdict "\"$capture_ratio\" != \"?\" && $capture_ratio >= 0.85")"
+echo "  counters cost under 2 %:        $(verdict "\"$counters_share\" != \"?\" && $counters_share < 2")" \
+  "($counters_share % of a datagram's processor time; throughput $counting_ratio of uncounted)"
+echo
+echo "Start-up, from the exec (median of 5; each run: $(printf '%s\n' "$startup_out" | grep '^run=' \
+  | awk '{ gsub(/[a-z_]+=/, ""); printf "%s%s/%s/%s", sep, $2, $3, $4; sep = ", " }') ms):"
+echo "  input port bound $(field bound_ms "$startup_median") ms, first sentence relayed" \
+  "$(field relayed_ms "$startup_median") ms, \"CorvaneGUI running\" $(field running_ms "$startup_median") ms"
+echo "  (goal: first sentence relayed under 300 ms: $(verdict "\"$(field relayed_ms "$startup_median")\" != \"?\" && $(field relayed_ms "$startup_median") < 300"))"
 echo
 echo "Resident memory of Corvane (VmRSS): after start ${rss_start} kB, after the relay load ${rss_load} kB"
 [ "$only" != relay ] || exit 0
