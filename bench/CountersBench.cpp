@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -17,11 +17,11 @@ constexpr std::uint16_t CcuPort = 4002;
 constexpr int Sentence = 71;
 constexpr std::size_t Bytes = 60;
 
-// Peers: a vessel's handful, all seen before the loop, so that the loop
-// measures lookups rather than first sightings.
-std::array<diag::tagPeerKey, 8> peers()
+// Peers: one, as in a flood from one sender, or a vessel's handful taking
+// turns datagram by datagram, the worst case of the peer lookup.
+std::vector<diag::tagPeerKey> peers(benchmark::State &state)
 {
-    std::array<diag::tagPeerKey, 8> keys;
+    std::vector<diag::tagPeerKey> keys(std::size_t(state.range(0)));
     for (std::size_t i = 0; i < keys.size(); ++i)
         keys[i] = diag::tagPeerKey::ipv4(0x7f000001u + std::uint32_t(i));
     return keys;
@@ -32,7 +32,7 @@ void RelayedDatagram(benchmark::State &state)
 {
     diag::CTrafficCounters counters({InputPort, CcuPort});
     const int slot = counters.portSlot(InputPort);
-    const auto keys = peers();
+    const auto keys = peers(state);
     std::size_t next = 0;
     for (auto _ : state) {
         const diag::CTrafficCounters::CScope scope(&counters, slot, keys[next], Bytes);
@@ -43,14 +43,14 @@ void RelayedDatagram(benchmark::State &state)
     benchmark::DoNotOptimize(counters.snapshot());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(RelayedDatagram);
+BENCHMARK(RelayedDatagram)->Arg(1)->Arg(8);
 
 // A dropped one: received, named, refused.
 void DroppedDatagram(benchmark::State &state)
 {
     diag::CTrafficCounters counters({InputPort, CcuPort});
     const int slot = counters.portSlot(InputPort);
-    const auto keys = peers();
+    const auto keys = peers(state);
     std::size_t next = 0;
     for (auto _ : state) {
         const diag::CTrafficCounters::CScope scope(&counters, slot, keys[next], Bytes);
@@ -61,7 +61,7 @@ void DroppedDatagram(benchmark::State &state)
     benchmark::DoNotOptimize(counters.snapshot());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(DroppedDatagram);
+BENCHMARK(DroppedDatagram)->Arg(1)->Arg(8);
 
 } // namespace
 

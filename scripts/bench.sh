@@ -235,8 +235,9 @@ done
 # The counting one relayed datagram does, alone: nanoseconds a datagram.
 counters_ns=
 if [ -x "$build/bin/corvane_bench_counters" ]; then
-  counters_ns=$("$build/bin/corvane_bench_counters" --benchmark_filter=RelayedDatagram --benchmark_format=csv \
-    2>"$work/counters.err" | awk -F, '$1 == "\"RelayedDatagram\"" { printf "%.1f", $4 }') \
+  # From one peer, as the load sends.
+  counters_ns=$("$build/bin/corvane_bench_counters" --benchmark_filter='RelayedDatagram/1$' \
+    --benchmark_format=csv 2>"$work/counters.err" | awk -F, '$1 == "\"RelayedDatagram/1\"" { printf "%.1f", $4 }') \
     || { echo "bench: corvane_bench_counters failed:" >&2; tail -n 20 "$work/counters.err" >&2; }
 fi
 

@@ -164,7 +164,7 @@ CTrafficCounters::CScope::CScope(CTrafficCounters *counters, int portSlot, const
     m_state.bytes = bytes;
     if (portSlot >= 0 && std::size_t(portSlot) < m_counters->m_ports.size())
         m_state.port = &m_counters->m_ports[std::size_t(portSlot)];
-    m_state.peer = &m_counters->m_peers.row(peer, tagPeerHash());
+    m_state.peer = m_counters->peerRow(peer);
     for (tagCounterRow *row : {m_state.port, m_state.peer}) {
         if (!row)
             continue;
@@ -179,6 +179,17 @@ CTrafficCounters::CScope::~CScope()
 {
     if (m_counters)
         m_counters->m_open = m_previous;
+}
+
+tagCounterRow *CTrafficCounters::peerRow(const tagPeerKey &peer)
+{
+    // A key keeps its row for good (slots are never given back), so the
+    // last one found stands until another peer sends.
+    if (!m_lastPeerRow || !(m_lastPeer == peer)) {
+        m_lastPeerRow = &m_peers.row(peer, tagPeerHash());
+        m_lastPeer = peer;
+    }
+    return m_lastPeerRow;
 }
 
 void CTrafficCounters::classify(int sentenceRow)

@@ -220,6 +220,7 @@ public:
 private:
     friend class CScope;
     void dropOpen(EDrop reason);
+    tagCounterRow *peerRow(const tagPeerKey &peer);
     bool onWriter() const { return std::this_thread::get_id() == m_writer; }
 
     std::thread::id m_writer;
@@ -229,6 +230,9 @@ private:
     CRowTable<int, SentenceSlots> m_sentences;
     tagCounterRow m_own;
     tagOpen *m_open = nullptr;
+    // The writer's last peer and its row: a flood comes from one sender.
+    tagPeerKey m_lastPeer;
+    tagCounterRow *m_lastPeerRow = nullptr;
 };
 
 // The line written to the log every minute: what changed since the previous
