@@ -316,6 +316,11 @@ void CUdpInput::readPending()
         deliverBatch();
         if (m_batchEnd)
             m_batchEnd();
+        // A short batch found nothing more to read: asking again would cost
+        // a system call to hear so. The notifier comes back for whatever
+        // arrives meanwhile, and what the spill keeps is posted below.
+        if (got < Batch)
+            break;
     }
     // The socket's readiness brings this back while the kernel holds more;
     // what the spill kept needs a turn of its own.
