@@ -40,7 +40,9 @@ int receiveDatagrams(int fd, QByteArray *buffers, sockaddr_storage *senders, int
     mmsghdr messages[Most];
     iovec pieces[Most];
     for (int i = 0; i < count; ++i) {
-        buffers[i].resize(MaxDatagram);
+        // Only the buffers the last read filled were cut to their datagram.
+        if (buffers[i].size() != MaxDatagram)
+            buffers[i].resize(MaxDatagram);
         pieces[i] = {buffers[i].data(), std::size_t(MaxDatagram)};
         messages[i] = {};
         messages[i].msg_hdr.msg_name = &senders[i];
