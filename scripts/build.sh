@@ -4,7 +4,7 @@
 #   scripts/build.sh --sanitize   address and undefined-behaviour sanitizers, into
 #                                 build-sanitize/; with clang when it is installed,
 #                                 and then the fuzz targets of fuzz/ as well
-# ccache is the compiler launcher when it is installed.
+# ccache is the compiler launcher and lld the linker when they are installed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -26,6 +26,13 @@ if [ "$sanitize" = 1 ]; then
   if command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1; then
     flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fi
+fi
+
+# lld links a test program in a third of the time the default linker takes,
+# and a build links some sixty programs.
+if command -v ld.lld >/dev/null 2>&1; then
+  flags+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+    -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 fi
 
 generator=()
