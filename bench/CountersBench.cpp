@@ -27,8 +27,10 @@ std::vector<diag::tagPeerKey> peers(benchmark::State &state)
     return keys;
 }
 
-// A relayed datagram: received, named, sent once.
-void RelayedDatagram(benchmark::State &state)
+// One datagram after another through the counters, from peers taking turns;
+// outcome is what the hub does with it once it is named.
+template <typename Outcome>
+void countDatagrams(benchmark::State &state, Outcome outcome)
 {
     diag::CTrafficCounters counters({InputPort, CcuPort});
     const int slot = counters.portSlot(InputPort);
@@ -37,29 +39,24 @@ void RelayedDatagram(benchmark::State &state)
     for (auto _ : state) {
         const diag::CTrafficCounters::CScope scope(&counters, slot, keys[next], Bytes);
         counters.classify(Sentence);
-        counters.sent(Bytes, true);
+        outcome(counters);
         next = (next + 1) % keys.size();
     }
     benchmark::DoNotOptimize(counters.snapshot());
     state.SetItemsProcessed(state.iterations());
 }
+
+// A relayed datagram: sent once.
+void RelayedDatagram(benchmark::State &state)
+{
+    countDatagrams(state, [](diag::CTrafficCounters &counters) { counters.sent(Bytes, true); });
+}
 BENCHMARK(RelayedDatagram)->Arg(1)->Arg(8);
 
-// A dropped one: received, named, refused.
+// A dropped one: refused.
 void DroppedDatagram(benchmark::State &state)
 {
-    diag::CTrafficCounters counters({InputPort, CcuPort});
-    const int slot = counters.portSlot(InputPort);
-    const auto keys = peers(state);
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const diag::CTrafficCounters::CScope scope(&counters, slot, keys[next], Bytes);
-        counters.classify(Sentence);
-        counters.drop(diag::EDrop::UnknownId);
-        next = (next + 1) % keys.size();
-    }
-    benchmark::DoNotOptimize(counters.snapshot());
-    state.SetItemsProcessed(state.iterations());
+    countDatagrams(state, [](diag::CTrafficCounters &counters) { counters.drop(diag::EDrop::UnknownId); });
 }
 BENCHMARK(DroppedDatagram)->Arg(1)->Arg(8);
 

@@ -20,24 +20,15 @@ import signal
 import socket
 import statistics
 import subprocess
+import sys
 import time
+
+# The soak reads the ports' state the same way.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "chaos"))
+from suite import port_bound  # noqa: E402
 
 INPUT_PORT = 14814
 CCU_PORT = 4001
-
-
-def port_bound(port):
-    suffix = ":%04X" % port
-    for table in ("/proc/net/udp", "/proc/net/udp6"):
-        try:
-            with open(table) as f:
-                next(f)
-                for line in f:
-                    if line.split()[1].endswith(suffix):
-                        return True
-        except OSError:
-            pass
-    return False
 
 
 def one_run(corvane, folder, run, timeout):

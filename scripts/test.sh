@@ -27,6 +27,26 @@ stage "ordinary build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300
 stage "ordinary tests"
 
+# A stage that mostly waits runs beside the next ones: its output goes to a
+# file, shown when it is waited for, and it does not outlive this script.
+beside_pid=
+beside_log=
+start_beside() {
+  beside_log=$1
+  shift
+  "$@" >"$beside_log" 2>&1 &
+  beside_pid=$!
+  trap 'kill "$beside_pid" 2>/dev/null || true' EXIT
+}
+finish_beside() {
+  local rc=0
+  wait "$beside_pid" || rc=$?
+  trap - EXIT
+  cat "$beside_log"
+  [ "$rc" = 0 ] || { echo "test.sh: $1 failed ($rc)" >&2; exit "$rc"; }
+  stage "the rest of $1"
+}
+
 # Three minutes of the chaos soak: every kind of fault once under load, on the
 # ordinary build, on a fixed seed so that CI sees one schedule (another seed:
 # CORVANE_CHAOS_SEED); the work folder is kept for a failure's logs.
@@ -34,12 +54,9 @@ stage "ordinary tests"
 # are made meanwhile at the lowest priority, so that the soak's processes get
 # the processor whenever they want it and its load stays what it says.
 rm -rf "$root/build/chaos"
-CORVANE_CHAOS_SECONDS=${CORVANE_CHAOS_SECONDS:-180} CORVANE_CHAOS_SEED=${CORVANE_CHAOS_SEED:-1} \
-  CORVANE_CHAOS_NO_BUILD=1 \
-  CORVANE_CHAOS_OUT="$root/build/chaos" "$root/scripts/chaos.sh" >"$root/build/chaos.log" 2>&1 &
-chaos_pid=$!
-# Whatever fails below, the soak does not outlive this script.
-trap 'kill "$chaos_pid" 2>/dev/null || true' EXIT
+start_beside "$root/build/chaos.log" env CORVANE_CHAOS_SECONDS="${CORVANE_CHAOS_SECONDS:-180}" \
+  CORVANE_CHAOS_SEED="${CORVANE_CHAOS_SEED:-1}" CORVANE_CHAOS_NO_BUILD=1 \
+  CORVANE_CHAOS_OUT="$root/build/chaos" "$root/scripts/chaos.sh"
 
 # The Debian packages: built with debhelper, lintian-clean, installed, run and
 # purged on a throw-away Debian root (kept in build/deb/roots between runs).
@@ -52,31 +69,17 @@ if [ "$sanitize" = 1 ]; then
   nice -n 19 "$root/scripts/build.sh" --sanitize
   stage "sanitizer build (beside the soak)"
 fi
-
-chaos_rc=0
-wait "$chaos_pid" || chaos_rc=$?
-trap - EXIT
-cat "$root/build/chaos.log"
-[ "$chaos_rc" = 0 ] || { echo "test.sh: the chaos soak failed ($chaos_rc)" >&2; exit "$chaos_rc"; }
-stage "the rest of the chaos soak"
+finish_beside "the chaos soak"
 
 if [ "$sanitize" = 1 ]; then
   # The fuzz targets of the same build, each for a short budget on its seeds,
   # at the lowest priority beside the sanitizer tests: their budget is time,
   # so they take what the tests leave rather than a stage of their own.
-  nice -n 19 "$root/scripts/fuzz.sh" >"$root/build-sanitize/fuzz.log" 2>&1 &
-  fuzz_pid=$!
-  trap 'kill "$fuzz_pid" 2>/dev/null || true' EXIT
+  start_beside "$root/build-sanitize/fuzz.log" nice -n 19 "$root/scripts/fuzz.sh"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" --timeout 600
   stage "sanitizer tests"
-
-  fuzz_rc=0
-  wait "$fuzz_pid" || fuzz_rc=$?
-  trap - EXIT
-  cat "$root/build-sanitize/fuzz.log"
-  [ "$fuzz_rc" = 0 ] || { echo "test.sh: fuzzing failed ($fuzz_rc)" >&2; exit "$fuzz_rc"; }
-  stage "the rest of the fuzzing"
+  finish_beside "the fuzzing"
 fi
