@@ -75,6 +75,25 @@ def loss_outside(runs, windows, slack=1.0):
     return inside, outside, first_outside
 
 
+def held_when_killed(runs, windows, slack=1.0):
+    """The spans in which the program held what it received unread and was
+    then killed: from the first relay of a run that loss_outside counts as
+    the kill's (and that began before the kill) to the kill. An event sent to
+    it then was never taken, as one sent while it was down."""
+    spans = []
+    for first, last, _ in runs:
+        for a, b in windows:
+            if a - HELD_AT_MOST <= first < a - slack and a - slack <= last <= b + slack:
+                spans.append((first, a))
+                break
+    return spans
+
+
+def outside_windows(samples, windows):
+    """The samples (time first) taken outside every window."""
+    return [s for s in samples if not any(a <= s[0] <= b for a, b in windows)]
+
+
 def offered_while_up(items, windows, slack=1.0):
     """The items (time first) offered while the program ran: one sent to it
     while it was down reached no one and was never taken."""

@@ -38,6 +38,10 @@ EXPLAIN_AFTER = {
     "junk-flood": 5, "drive-folder": 20, "settings-edit": 10,
 }
 
+# How long after a database lock the kept datagrams may take to be handled
+# and their memory given back.
+KEPT_DRAINED = 10
+
 
 class Run:
     def __init__(self, args):
@@ -278,10 +282,16 @@ class Run:
                        "faults": [(fault.kind, b, e) for fault, b, e in self.fault_times],
                        "events": load.events, "files": load.files, "relay": relay_summary}, f, indent=1)
         figures = {"relay": dict(p.split("=", 1) for p in relay_summary.split() if "=" in p)}
+        try:
+            with open(os.path.join(self.out, "lost.txt")) as f:
+                runs = checks.lost_times(f.read())
+        except OSError:
+            runs = []
         # Nothing bound for shore lost or sent twice.
         # Files wait on disk for whoever runs; a datagram sent while Corvane
-        # was down was never taken.
-        events = checks.offered_while_up(load.events, self.down)
+        # was down, or while it waited on a lock and held what came unread
+        # until it was killed, was never taken.
+        events = checks.offered_while_up(load.events, self.down + checks.held_when_killed(runs, self.down))
         offered = [md5 for _, md5, _ in events] + [md5 for _, _, md5 in load.files]
         missing, twice, delivered = checks.edge_check(self.edge_record(), offered)
         figures["edge"] = (len(offered), delivered, missing, twice, len(load.events) - len(events))
@@ -292,11 +302,6 @@ class Run:
         if twice:
             self.fail("nothing sent twice once acknowledged", f"{len(twice)} keys delivered twice: {twice[:3]}")
         # Relays lost only while Corvane was down.
-        try:
-            with open(os.path.join(self.out, "lost.txt")) as f:
-                runs = checks.lost_times(f.read())
-        except OSError:
-            runs = []
         inside, outside, first_outside = checks.loss_outside(runs, self.down)
         self.lost_by_window = {}
         for first, last, count in runs:
@@ -327,14 +332,19 @@ class Run:
                       f"{counted} were counted as malformed or unknown id ({drops})")
         # Memory and descriptors flat after the first minutes.
         warm = self.started + min(180, self.seconds / 3)
-        rss = [s[1] for s in self.samples if s[0] >= warm and s[1] is not None]
+        # While the database is locked, what arrives is kept in memory (up to
+        # 64 MB) and given back once it is handled: the trend is read outside
+        # the locks and the time it takes to catch up, the bound over all.
+        kept = [(b, e + KEPT_DRAINED) for f, b, e in self.fault_times if f.kind == "db-lock"]
+        rss = [s[1] for s in checks.outside_windows(self.samples, kept) if s[0] >= warm and s[1] is not None]
         fds = [s[2] for s in self.samples if s[0] >= warm and s[2] is not None]
+        rss_all = [s[1] for s in self.samples if s[0] >= warm and s[1] is not None]
         rss_first, rss_last, rss_grows = checks.trend(rss, slack=16 * 1024)
         fd_first, fd_last, fd_grows = checks.trend(fds, slack=8)
         if rss_grows:
             self.fail("memory flat", f"resident memory {rss_first} kB early, {rss_last} kB late")
-        if rss and max(rss) > self.args.rss_bound_mb * 1024:
-            self.fail("memory bound", f"resident memory reached {max(rss)} kB, above {self.args.rss_bound_mb} MB")
+        if rss_all and max(rss_all) > self.args.rss_bound_mb * 1024:
+            self.fail("memory bound", f"resident memory reached {max(rss_all)} kB, above {self.args.rss_bound_mb} MB")
         if fd_grows:
             self.fail("descriptors flat", f"{fd_first} open early, {fd_last} late")
         # No warning the schedule does not explain.

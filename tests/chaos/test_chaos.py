@@ -66,6 +66,19 @@ class Checks(unittest.TestCase):
         self.assertEqual((0, 1300, 1003.0), checks.loss_outside(held, [(1050.0, 1052.0)], slack=49.0))
         self.assertEqual((0, 0, None), checks.loss_outside([], [(1, 2)]))
 
+    def test_what_came_while_the_program_held_its_input_until_killed_was_never_taken(self):
+        # Relays lost from 990 into the kill at 1004-1006: held from 990. A
+        # run that ends before the kill, or lies inside it, holds nothing.
+        runs = [(990.0, 1005.0, 15000), (950.0, 951.0, 10), (1004.5, 1005.5, 100)]
+        self.assertEqual([(990.0, 1004.0)], checks.held_when_killed(runs, [(1004.0, 1006.0)], slack=0.5))
+        items = [(989.0, "sent before"), (995.0, "held"), (1005.0, "down"), (1010.0, "after")]
+        spans = [(1004.0, 1006.0)] + checks.held_when_killed(runs, [(1004.0, 1006.0)], slack=0.5)
+        self.assertEqual([(989.0, "sent before"), (1010.0, "after")], checks.offered_while_up(items, spans, slack=0.5))
+
+    def test_samples_inside_a_window_are_left_out(self):
+        samples = [(1.0, 40), (5.0, 60), (9.0, 61), (12.0, 41)]
+        self.assertEqual([(1.0, 40), (12.0, 41)], checks.outside_windows(samples, [(4.0, 10.0)]))
+
     def test_what_was_sent_while_the_program_was_down_was_never_offered(self):
         items = [(10.0, "a"), (20.5, "b"), (25.0, "c"), (31.5, "d"), (40.0, "e")]
         self.assertEqual([(10.0, "a"), (40.0, "e")], checks.offered_while_up(items, [(21.0, 30.0)], slack=1.5))
