@@ -4,10 +4,13 @@
 #include "remote/EdgeTypes.h"
 
 #include <QCborMap>
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace remote {
 
@@ -26,6 +29,49 @@ std::optional<QByteArray> strictBase64(const QString &text)
     if (!result)
         return std::nullopt;
     return *result;
+}
+
+// Nesting deeper than any upload has: a body that nests further is not one.
+constexpr int MaxCborDepth = 16;
+
+// Qt reserves what a CBOR string or container says it holds before reading
+// it: 85 bytes that claim a text of 1.7 GB cost seconds and hundreds of
+// megabytes. Every length is held against what is left before QCborValue
+// reads any of it.
+bool lengthsFit(QCborStreamReader &reader, qint64 size, int depth)
+{
+    QByteArray chunk;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (reader.isString() || reader.isByteArray()) {
+            for (;;) {
+                const qsizetype length = reader.currentStringChunkSize();
+                if (length > size - reader.currentOffset())
+                    return false;
+                chunk.resize(int(std::max<qsizetype>(length, 0)));
+                const auto read = reader.readStringChunk(chunk.data(), chunk.size());
+                if (read.status == QCborStreamReader::EndOfString)
+                    break;
+                if (read.status == QCborStreamReader::Error)
+                    return false;
+            }
+        } else if (reader.isContainer()) {
+            if (depth >= MaxCborDepth)
+                return false;
+            if (reader.isLengthKnown() && reader.length() > quint64(size - reader.currentOffset()))
+                return false;
+            if (!reader.enterContainer() || !lengthsFit(reader, size, depth + 1) || !reader.leaveContainer())
+                return false;
+        } else if (!reader.next()) {
+            return false;
+        }
+    }
+    return reader.lastError() == QCborError::NoError;
+}
+
+bool lengthsFit(const QByteArray &cbor)
+{
+    QCborStreamReader reader(cbor);
+    return lengthsFit(reader, cbor.size(), 0);
 }
 
 } // namespace
@@ -108,6 +154,8 @@ std::optional<tagEdgeUpload> decodeEdgeRequestBody(const QByteArray &body)
         return std::nullopt;
     const std::optional<QByteArray> cbor = strictBase64(data.toString());
     if (!cbor)
+        return std::nullopt;
+    if (!lengthsFit(*cbor))
         return std::nullopt;
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(*cbor, &error);

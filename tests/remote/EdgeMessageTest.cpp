@@ -96,6 +96,12 @@ TEST(EdgeMessage, BodiesThatAreNotTheUploadersAreRefused)
     const QByteArray goodCbor = remote::makeHyxData("n", "v", "p").toBase64();
     const QByteArray mapWithNumber = QByteArray::fromHex("a1644461746101").toBase64(); // {"Data": 1}
     const QByteArray notMap = QByteArray::fromHex("83010203").toBase64();              // [1, 2, 3]
+    // Lengths the bytes do not hold (a text of 1.7 GB, a map of 2^64 - 1
+    // pairs), refused before anything is reserved for them, and nesting no
+    // upload has.
+    const QByteArray hugeText = QByteArray::fromHex("a164446174617a684d6574616263").toBase64();
+    const QByteArray hugeMap = QByteArray::fromHex("bbffffffffffffffff6444617461").toBase64();
+    const QByteArray deep = (QByteArray(20, '\x81') + '\x01').toBase64();
     const QByteArray cases[] = {
         "",
         "not json",
@@ -108,6 +114,9 @@ TEST(EdgeMessage, BodiesThatAreNotTheUploadersAreRefused)
         "{\"data\": \"" + goodCbor.left(goodCbor.size() / 2) + "\", \"properties\": {\"Topic\": \"t\"}}",
         "{\"data\": \"" + mapWithNumber + "\", \"properties\": {\"Topic\": \"t\"}}",
         "{\"data\": \"" + notMap + "\", \"properties\": {\"Topic\": \"t\"}}",
+        "{\"data\": \"" + hugeText + "\", \"properties\": {\"Topic\": \"t\"}}",
+        "{\"data\": \"" + hugeMap + "\", \"properties\": {\"Topic\": \"t\"}}",
+        "{\"data\": \"" + deep + "\", \"properties\": {\"Topic\": \"t\"}}",
     };
     for (const QByteArray &body : cases)
         EXPECT_FALSE(remote::decodeEdgeRequestBody(body)) << body.toStdString();
