@@ -3,9 +3,9 @@
 # The tests run twice: on the ordinary build, case by case (then the chaos
 # soak runs for three minutes while the Debian packages are built, checked and
 # tried on a throw-away root and the sanitizer build is made); then on the
-# sanitizer build, each test program whole with its cases shuffled, beside a
-# short run of every fuzz target (set CORVANE_SKIP_SANITIZE=1 to skip both
-# while iterating).
+# sanitizer build, each test program whole with its cases shuffled, followed
+# by a short run of every fuzz target (set CORVANE_SKIP_SANITIZE=1 to skip
+# both while iterating).
 # Each stage's time is printed at its end.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -72,14 +72,15 @@ fi
 finish_beside "the chaos soak"
 
 if [ "$sanitize" = 1 ]; then
-  # The fuzz targets of the same build, each for a short budget on its seeds,
-  # at the lowest priority beside the sanitizer tests: their budget is time,
-  # so they take what the tests leave rather than a stage of their own.
-  start_beside "$root/build-sanitize/fuzz.log" nice -n 19 "$root/scripts/fuzz.sh"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" --timeout 600
   stage "sanitizer tests"
-  finish_beside "the fuzzing"
+
+  # The fuzz targets of the same build, each for a short budget on its seeds.
+  # Alone: an input's time limit is wall-clock time, which a target starved
+  # beside the tests exceeds on inputs it handles in a fraction of it.
+  "$root/scripts/fuzz.sh"
+  stage "fuzzing"
 fi
