@@ -27,26 +27,6 @@ stage "ordinary build"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300
 stage "ordinary tests"
 
-# A stage that mostly waits runs beside the next ones: its output goes to a
-# file, shown when it is waited for, and it does not outlive this script.
-beside_pid=
-beside_log=
-start_beside() {
-  beside_log=$1
-  shift
-  "$@" >"$beside_log" 2>&1 &
-  beside_pid=$!
-  trap 'kill "$beside_pid" 2>/dev/null || true' EXIT
-}
-finish_beside() {
-  local rc=0
-  wait "$beside_pid" || rc=$?
-  trap - EXIT
-  cat "$beside_log"
-  [ "$rc" = 0 ] || { echo "test.sh: $1 failed ($rc)" >&2; exit "$rc"; }
-  stage "the rest of $1"
-}
-
 # Three minutes of the chaos soak: every kind of fault once under load, on the
 # ordinary build, on a fixed seed so that CI sees one schedule (another seed:
 # CORVANE_CHAOS_SEED); the work folder is kept for a failure's logs.
@@ -54,9 +34,12 @@ finish_beside() {
 # are made meanwhile at the lowest priority, so that the soak's processes get
 # the processor whenever they want it and its load stays what it says.
 rm -rf "$root/build/chaos"
-start_beside "$root/build/chaos.log" env CORVANE_CHAOS_SECONDS="${CORVANE_CHAOS_SECONDS:-180}" \
-  CORVANE_CHAOS_SEED="${CORVANE_CHAOS_SEED:-1}" CORVANE_CHAOS_NO_BUILD=1 \
-  CORVANE_CHAOS_OUT="$root/build/chaos" "$root/scripts/chaos.sh"
+CORVANE_CHAOS_SECONDS=${CORVANE_CHAOS_SECONDS:-180} CORVANE_CHAOS_SEED=${CORVANE_CHAOS_SEED:-1} \
+  CORVANE_CHAOS_NO_BUILD=1 \
+  CORVANE_CHAOS_OUT="$root/build/chaos" "$root/scripts/chaos.sh" >"$root/build/chaos.log" 2>&1 &
+chaos_pid=$!
+# Whatever fails meanwhile, the soak does not outlive this script.
+trap 'kill "$chaos_pid" 2>/dev/null || true' EXIT
 
 # The Debian packages: built with debhelper, lintian-clean, installed, run and
 # purged on a throw-away Debian root (kept in build/deb/roots between runs).
@@ -69,7 +52,12 @@ if [ "$sanitize" = 1 ]; then
   nice -n 19 "$root/scripts/build.sh" --sanitize
   stage "sanitizer build (beside the soak)"
 fi
-finish_beside "the chaos soak"
+chaos_rc=0
+wait "$chaos_pid" || chaos_rc=$?
+trap - EXIT
+cat "$root/build/chaos.log"
+[ "$chaos_rc" = 0 ] || { echo "test.sh: the chaos soak failed ($chaos_rc)" >&2; exit "$chaos_rc"; }
+stage "the rest of the chaos soak"
 
 if [ "$sanitize" = 1 ]; then
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \

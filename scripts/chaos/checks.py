@@ -58,6 +58,14 @@ def lost_times(lost_text):
 HELD_AT_MOST = 40.0
 
 
+def held_into(first, last, window, slack):
+    """Whether a run of losses from first to last is the kill's at window:
+    it ends inside the window, having begun at most HELD_AT_MOST before it
+    (held in the program's memory, kept while it waited on something)."""
+    a, b = window
+    return a - HELD_AT_MOST <= first and a - slack <= last <= b + slack
+
+
 def loss_outside(runs, windows, slack=1.0):
     """Lost relays counted inside and outside the windows in which Corvane was
     down (killed to its input port bound again), widened by slack seconds: a
@@ -65,9 +73,7 @@ def loss_outside(runs, windows, slack=1.0):
     inside = outside = 0
     first_outside = None
     for first, last, count in runs:
-        # A run that reaches into the window was held in the program's memory
-        # when it was killed (kept while it waited on something): the kill's.
-        if any(a - HELD_AT_MOST <= first and a - slack <= last <= b + slack for a, b in windows):
+        if any(held_into(first, last, window, slack) for window in windows):
             inside += count
         else:
             outside += count
@@ -82,9 +88,9 @@ def held_when_killed(runs, windows, slack=1.0):
     it then was never taken, as one sent while it was down."""
     spans = []
     for first, last, _ in runs:
-        for a, b in windows:
-            if a - HELD_AT_MOST <= first < a - slack and a - slack <= last <= b + slack:
-                spans.append((first, a))
+        for window in windows:
+            if first < window[0] - slack and held_into(first, last, window, slack):
+                spans.append((first, window[0]))
                 break
     return spans
 

@@ -336,9 +336,10 @@ class Run:
         # 64 MB) and given back once it is handled: the trend is read outside
         # the locks and the time it takes to catch up, the bound over all.
         kept = [(b, e + KEPT_DRAINED) for f, b, e in self.fault_times if f.kind == "db-lock"]
-        rss = [s[1] for s in checks.outside_windows(self.samples, kept) if s[0] >= warm and s[1] is not None]
-        fds = [s[2] for s in self.samples if s[0] >= warm and s[2] is not None]
-        rss_all = [s[1] for s in self.samples if s[0] >= warm and s[1] is not None]
+        warmed = [s for s in self.samples if s[0] >= warm]
+        rss = [s[1] for s in checks.outside_windows(warmed, kept) if s[1] is not None]
+        rss_all = [s[1] for s in warmed if s[1] is not None]
+        fds = [s[2] for s in warmed if s[2] is not None]
         rss_first, rss_last, rss_grows = checks.trend(rss, slack=16 * 1024)
         fd_first, fd_last, fd_grows = checks.trend(fds, slack=8)
         if rss_grows:

@@ -55,8 +55,8 @@ def figures_lines(run, figures):
         f"{int(relay.get('received', 0)):,} received; lost while Corvane was down {inside:,}, "
         f"lost while it ran **{outside:,}** (by the receiving end itself: {int(relay.get('rcv_drops', 0)):,}) |",
         f"| events bound for shore | {offered:,} offered while Corvane ran ({unheard} more sent while it was "
-        f"down or held them unread when it was killed), {delivered:,} keys acknowledged, **{len(missing)}** never delivered, **{len(twice)}** "
-        f"delivered twice |",
+        f"down or held them unread when it was killed), {delivered:,} keys acknowledged, "
+        f"**{len(missing)}** never delivered, **{len(twice)}** delivered twice |",
         f"| junk datagrams | {junk_all:,} sent; in the last run {junk_last:,}, counted as dropped {counted:,} |",
         f"| resident memory (start, peak, end) | {mb[0]}, {mb[1]}, {mb[2]} |",
         f"| open descriptors (start, peak, end) | {fds[0]}, {fds[1]}, {fds[2]} |",

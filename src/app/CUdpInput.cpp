@@ -13,8 +13,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <malloc.h>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>

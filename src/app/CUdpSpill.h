@@ -13,6 +13,11 @@
 
 #include <sys/socket.h>
 
+// Reads up to count datagrams (64 at the most) without waiting, each into
+// buffers[i], resized to what arrived, with its sender in senders[i]; the
+// number read, 0 when nothing waits or on an error (which the read consumes).
+int receiveDatagrams(int fd, QByteArray *buffers, sockaddr_storage *senders, int count);
+
 // An input port is read on the GUI thread, and that thread can be held up
 // for seconds: a handler waits on the system database while another process
 // holds it locked, a disk answers slowly. The kernel's queue then fills and
@@ -21,11 +26,6 @@
 // not read for StallMs, it reads them in its place into a queue that the GUI
 // thread takes first when it reads again, so that nothing is lost and the
 // order of arrival holds. Whoever reads the socket holds readLock().
-// Reads up to count datagrams (64 at the most) without waiting, each into
-// buffers[i], resized to what arrived, with its sender in senders[i]; the
-// number read, 0 when nothing waits or on an error (which the read consumes).
-int receiveDatagrams(int fd, QByteArray *buffers, sockaddr_storage *senders, int count);
-
 class CUdpSpill
 {
 public:
