@@ -55,6 +55,8 @@ function(corvane_test name)
       ENVIRONMENT "CORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       LABELS "whole-program")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    # Listed when CTest starts rather than after each link: a build then
+    # starts no CMake process per test program only to write its list.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()

@@ -20,13 +20,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// The largest UDP payload: no datagram is ever cut.
-constexpr int MaxDatagram = 65536;
-
-} // namespace
-
 CUdpInput::CUdpInput(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
 {
     // Reserved, so that each buffer keeps its room whatever size its last

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int MaxDatagram = 65536;
 // While held up, how often the spill looks again whether the GUI thread has
 // come back, when nothing arrives to wake it sooner.
 constexpr int HeldUpPollMs = 20;

@@ -13,6 +13,9 @@
 
 #include <sys/socket.h>
 
+// The largest UDP payload: no datagram is ever cut.
+inline constexpr int MaxDatagram = 65536;
+
 // Reads up to count datagrams (64 at the most) without waiting, each into
 // buffers[i], resized to what arrived, with its sender in senders[i]; the
 // number read, 0 when nothing waits or on an error (which the read consumes).

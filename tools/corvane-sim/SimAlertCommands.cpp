@@ -2,6 +2,8 @@
 // processing unit's message, each one datagram to the executive's input.
 #include "corvane-sim/SimAlerts.h"
 
+#include "corvane-sim/SimCommands.h"
+
 #include "corvane-sim/SimText.h"
 #include "corvane-sim/UdpPeer.h"
 
@@ -13,16 +15,6 @@
 namespace sim {
 
 namespace {
-
-constexpr std::uint16_t kExecutiveInputPort = 14814;
-constexpr int kUsage = 2;
-constexpr int kFailed = 1;
-
-int usage(const char *command, const std::string &message)
-{
-    std::fprintf(stderr, "corvane-sim %s: %s\nTry \"corvane-sim --help\".\n", command, message.c_str());
-    return kUsage;
-}
 
 std::optional<int> integer(const std::string &text)
 {
@@ -39,11 +31,11 @@ int sendOne(const char *command, const std::string &host, std::uint16_t port, co
     std::string error;
     const auto bytes = decodeEscapes(text, &error);
     if (!bytes)
-        return usage(command, error);
+        return usageError(command, error);
     sockaddr_in address{};
     if (!resolveIpv4(host, port, address, &error) || !sendDatagram(address, *bytes, &error)) {
         std::fprintf(stderr, "corvane-sim %s: %s\n", command, error.c_str());
-        return kFailed;
+        return kExitFailed;
     }
     std::fprintf(stderr, "corvane-sim %s: sent %s to %s:%u\n", command, escapeBytes(*bytes).c_str(), host.c_str(),
                  unsigned(port));
@@ -85,22 +77,22 @@ int runAlertAnswer(const std::vector<std::string> &args)
         std::string error;
         if (commonOption(args, i, host, port, &error)) {
             if (!error.empty())
-                return usage("alert-answer", error);
+                return usageError("alert-answer", error);
         } else if (args[i] == "--disable") {
             disable = true;
         } else if (args[i] == "--vessel") {
             if (i + 1 >= args.size())
-                return usage("alert-answer", "--vessel needs a value");
+                return usageError("alert-answer", "--vessel needs a value");
             vessel = args[++i];
         } else {
             positional.push_back(args[i]);
         }
     }
     if (positional.size() != 2)
-        return usage("alert-answer", "give the alert ID and the ANSWER");
+        return usageError("alert-answer", "give the alert ID and the ANSWER");
     const auto answer = integer(positional[1]);
     if (!answer)
-        return usage("alert-answer", "\"" + positional[1] + "\" is not an answer number");
+        return usageError("alert-answer", "\"" + positional[1] + "\" is not an answer number");
     return sendOne("alert-answer", host, port, alertAnswerSentence(vessel, positional[0], *answer, disable));
 }
 
@@ -117,13 +109,13 @@ int runPuMessage(const std::vector<std::string> &args)
         std::string error;
         if (commonOption(args, i, host, port, &error)) {
             if (!error.empty())
-                return usage("pu-message", error);
+                return usageError("pu-message", error);
             continue;
         }
         const std::string &arg = args[i];
         if (arg == "--title" || arg == "--id" || arg == "--tagged") {
             if (i + 1 >= args.size())
-                return usage("pu-message", arg + " needs a value");
+                return usageError("pu-message", arg + " needs a value");
             std::string &target = arg == "--title" ? options.title : arg == "--id" ? options.id : options.sounder;
             target = args[++i];
         } else {
@@ -131,10 +123,10 @@ int runPuMessage(const std::vector<std::string> &args)
         }
     }
     if (positional.size() != 2)
-        return usage("pu-message", "give the LEVEL and the TEXT");
+        return usageError("pu-message", "give the LEVEL and the TEXT");
     const auto level = integer(positional[0]);
     if (!level)
-        return usage("pu-message", "\"" + positional[0] + "\" is not a level number");
+        return usageError("pu-message", "\"" + positional[0] + "\" is not a level number");
     options.level = *level;
     options.text = positional[1];
     return sendOne("pu-message", host, port, puMessageSentence(options));

@@ -29,7 +29,6 @@ namespace {
 constexpr std::uint16_t kCcuPort = 4001;
 constexpr std::uint16_t kExecutiveCcuPort = 4002;
 constexpr std::uint16_t kWebServerPort = 4817;
-constexpr std::uint16_t kExecutiveInputPort = 14814;
 constexpr std::uint16_t kExecutiveSettingsPort = 4827;
 constexpr std::uint16_t kSettingsReplyPort = 14827;
 constexpr const char *kLocalHost = "127.0.0.1";
@@ -47,12 +46,6 @@ std::string labelOf(const char *command)
     if (!g_installedAs.empty())
         return "corvane-sim as " + g_installedAs;
     return *command ? std::string("corvane-sim ") + command : std::string("corvane-sim");
-}
-
-int usageError(const char *command, const std::string &message)
-{
-    std::fprintf(stderr, "%s: %s\nTry \"corvane-sim --help\".\n", labelOf(command).c_str(), message.c_str());
-    return kExitUsage;
 }
 
 int failure(const char *command, const std::string &message)
@@ -86,6 +79,12 @@ std::optional<std::vector<std::string>> loadSounderItems(const std::string &path
 }
 
 } // namespace
+
+int usageError(const char *command, const std::string &message)
+{
+    std::fprintf(stderr, "%s: %s\nTry \"corvane-sim --help\".\n", labelOf(command).c_str(), message.c_str());
+    return kExitUsage;
+}
 
 int runListen(const std::vector<std::string> &args)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@ namespace sim {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+
+// Where the sub-commands send unless told otherwise.
+inline constexpr std::uint16_t kExecutiveInputPort = 14814;
+
+// A sub-command's arguments are wrong: says why, points at --help, and gives
+// the exit code for bad usage.
+int usageError(const char *command, const std::string &message);
 
 int runListen(const std::vector<std::string> &args);
 int runSend(const std::vector<std::string> &args);

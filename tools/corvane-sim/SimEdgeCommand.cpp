@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::uint16_t DefaultEdgePort = 8085;
 
-int usage(const std::string &why)
-{
-    std::fprintf(stderr, "corvane-sim edge: %s\n", why.c_str());
-    return kExitUsage;
-}
-
 // Decimal digits only, at most a million.
 std::optional<int> parseCount(const std::string &text)
 {
@@ -44,28 +38,28 @@ int runEdge(const std::vector<std::string> &args)
         if (arg == "--port" && hasValue) {
             const auto value = parsePort(args[++i]);
             if (!value)
-                return usage("bad port " + args[i]);
+                return usageError("edge", "bad port " + args[i]);
             port = *value;
         } else if (arg == "--answer" && hasValue) {
             if (!parseEdgeAnswer(args[++i], answer))
-                return usage("--answer takes ok, error, close, stall, redirect or slow, not " + args[i]);
+                return usageError("edge", "--answer takes ok, error, close, stall, redirect or slow, not " + args[i]);
         } else if (arg == "--fail-first" && hasValue) {
             const auto count = parseCount(args[++i]);
             if (!count)
-                return usage("bad count " + args[i]);
+                return usageError("edge", "bad count " + args[i]);
             failFirst = *count;
         } else if (arg == "--down-for" && hasValue) {
             const auto count = parseCount(args[++i]);
             if (!count)
-                return usage("bad number of seconds " + args[i]);
+                return usageError("edge", "bad number of seconds " + args[i]);
             downForSeconds = *count;
         } else if (arg == "--slow-ms" && hasValue) {
             const auto count = parseCount(args[++i]);
             if (!count)
-                return usage("bad number of milliseconds " + args[i]);
+                return usageError("edge", "bad number of milliseconds " + args[i]);
             slowMs = *count;
         } else {
-            return usage("unknown argument " + arg);
+            return usageError("edge", "unknown argument " + arg);
         }
     }
 

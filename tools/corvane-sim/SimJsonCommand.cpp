@@ -19,12 +19,6 @@ namespace {
 constexpr std::uint16_t kJsonPort = 4827;
 constexpr std::uint16_t kJsonReplyPort = 14827;
 
-int usage(const std::string &message)
-{
-    std::fprintf(stderr, "corvane-sim json: %s\nTry \"corvane-sim --help\".\n", message.c_str());
-    return kExitUsage;
-}
-
 long nowMs()
 {
     timespec t{};
@@ -42,14 +36,14 @@ int runJson(const std::vector<std::string> &args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--host" || args[i] == "--wait") {
             if (i + 1 >= args.size())
-                return usage(args[i] + " needs a value");
+                return usageError("json", args[i] + " needs a value");
             const std::string &value = args[++i];
             if (args[i - 1] == "--host") {
                 host = value;
             } else {
                 const auto ms = parseMilliseconds(value);
                 if (!ms)
-                    return usage("\"" + value + "\" is not a number of milliseconds");
+                    return usageError("json", "\"" + value + "\" is not a number of milliseconds");
                 waitMs = *ms;
             }
         } else {
@@ -62,7 +56,7 @@ int runJson(const std::vector<std::string> &args)
     else if (words.size() == 3 && words[0] == "post")
         datagram = settingsRequest("POST", words[1], words[2]);
     else
-        return usage("give \"get [ID]\" or \"post ID JSON\"");
+        return usageError("json", "give \"get [ID]\" or \"post ID JSON\"");
 
     std::string error;
     sockaddr_in address{};

@@ -10,12 +10,10 @@ namespace sim {
 
 namespace {
 
-constexpr std::string_view MainWindowPage = "MAIN_WINDOW";
-
-bool isMainWindowReply(std::string_view datagram)
+bool isMainWindowPageReply(std::string_view datagram)
 {
     return pageReplyKind(datagram) == PageReplyKind::Page
-        && replyHeaderValue(datagram, "PAGE_DESCRIPTOR") == MainWindowPage;
+        && replyHeaderValue(datagram, "PAGE_DESCRIPTOR") == CWebPageClient::MainWindowPage;
 }
 
 } // namespace
@@ -35,7 +33,7 @@ bool tellsOfStateChange(std::string_view datagram)
         // Replies to commands, the operator GUI's included, and the page
         // a start or a unit's report produced; a main-window reply is the
         // answer itself.
-        return pageReplyKind(datagram) == PageReplyKind::Page && !isMainWindowReply(datagram);
+        return pageReplyKind(datagram) == PageReplyKind::Page && !isMainWindowPageReply(datagram);
     case 403:
         return pageReplyKind(datagram) == PageReplyKind::SounderList;
     default:
@@ -56,7 +54,7 @@ std::optional<std::string> answeredAlertId(std::string_view datagram)
 void CMainWindowRefresh::onDatagram(std::string_view datagram, long long nowMs)
 {
     (void)nowMs;
-    if (m_inFlight && isMainWindowReply(datagram) && replyHeaderValue(datagram, "SOUNDER_TYPE") == m_askedType
+    if (m_inFlight && isMainWindowPageReply(datagram) && replyHeaderValue(datagram, "SOUNDER_TYPE") == m_askedType
         && replyHeaderValue(datagram, "SOUNDER_SERIAL") == m_askedSerial) {
         m_inFlight = false;
         return;
@@ -83,7 +81,7 @@ std::optional<std::string> CMainWindowRefresh::due(long long nowMs, bool browser
     m_sentAtMs = nowMs;
     m_askedType = type;
     m_askedSerial = serial;
-    return pageRequestSentence("COMMAND=REQUEST,PAGE_DESCRIPTOR=" + std::string(MainWindowPage)
+    return pageRequestSentence("COMMAND=REQUEST,PAGE_DESCRIPTOR=" + std::string(CWebPageClient::MainWindowPage)
                                + ",SOUNDER_TYPE=" + type + ",SOUNDER_SERIAL=" + serial);
 }
 

@@ -17,15 +17,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint16_t kExecutiveInputPort = 14814;
-
 using SentenceOf = std::function<std::string(std::string_view)>;
-
-int usage(const char *command, const std::string &message)
-{
-    std::fprintf(stderr, "corvane-sim %s: %s\nTry \"corvane-sim --help\".\n", command, message.c_str());
-    return kExitUsage;
-}
 
 void pause(int ms)
 {
@@ -48,7 +40,7 @@ int runSentences(const char *command, const std::vector<std::string> &args, cons
         const std::string &arg = args[i];
         if (arg == "--host" || arg == "--port" || arg == "--interval" || arg == "--file") {
             if (i + 1 >= args.size())
-                return usage(command, arg + " needs a value");
+                return usageError(command, arg + " needs a value");
             const std::string &value = args[++i];
             if (arg == "--host") {
                 host = value;
@@ -57,12 +49,12 @@ int runSentences(const char *command, const std::vector<std::string> &args, cons
             } else if (arg == "--port") {
                 const auto p = parsePort(value);
                 if (!p)
-                    return usage(command, "\"" + value + "\" is not a UDP port (1 to 65535)");
+                    return usageError(command, "\"" + value + "\" is not a UDP port (1 to 65535)");
                 port = *p;
             } else {
                 const auto ms = parseMilliseconds(value);
                 if (!ms)
-                    return usage(command, "\"" + value + "\" is not a number of milliseconds");
+                    return usageError(command, "\"" + value + "\" is not a number of milliseconds");
                 intervalMs = *ms;
             }
         } else {
@@ -70,23 +62,23 @@ int runSentences(const char *command, const std::vector<std::string> &args, cons
         }
     }
     if (file && !texts.empty())
-        return usage(command, "give either texts or --file, not both");
+        return usageError(command, "give either texts or --file, not both");
     std::string error;
     if (file) {
         const auto content = readTextFile(*file, &error);
         if (!content)
-            return usage(command, error);
+            return usageError(command, error);
         for (const tagContentLine &line : contentLines(*content))
             texts.push_back(line.text);
     }
     if (texts.empty())
-        return usage(command, "nothing to send");
+        return usageError(command, "nothing to send");
 
     std::vector<std::string> datagrams;
     for (const std::string &text : texts) {
         const auto bytes = decodeEscapes(text, &error);
         if (!bytes)
-            return usage(command, error);
+            return usageError(command, error);
         datagrams.push_back(sentenceOf(*bytes));
     }
     sockaddr_in address{};

@@ -38,15 +38,6 @@ constexpr int kDeveloperSerials[] = {9, 104, 110, 137, 508, 509};
 // Enough of a descriptor to recognise it in a log line.
 constexpr int kLoggedDescriptorMax = 200;
 
-std::string upperAscii(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 QString latin1(const std::string &text)
 {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));

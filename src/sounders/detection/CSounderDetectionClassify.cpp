@@ -1,5 +1,6 @@
 #include "sounders/detection/CSounderDetectionClassify.h"
 
+#include "sounders/detection/PuDescriptor.h"
 #include "sounders/model/ModelTable.h"
 
 #include <algorithm>
@@ -8,15 +9,6 @@ namespace {
 
 // The catalogue reads process names into a 50-byte buffer.
 constexpr std::size_t kProcessNameMax = 49;
-
-std::string upperAscii(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 } // namespace
 

@@ -209,16 +209,6 @@ std::int32_t multiportState(std::string_view desc)
     return -1;
 }
 
-std::string upperAscii(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 bool hasControlCharacter(std::string_view text)
 {
     for (const char c : text) {
@@ -230,6 +220,16 @@ bool hasControlCharacter(std::string_view text)
 }
 
 } // namespace
+
+std::string upperAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
 
 std::vector<std::string> splitDescriptorList(std::string_view sentence)
 {

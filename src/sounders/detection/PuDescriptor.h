@@ -51,6 +51,10 @@ std::uint32_t systemDescrBits(std::string_view systemDesc, int soundertype);
 // or a control character would break every sentence that carries it.
 std::string descriptorRefusal(const tagSESounderStat &record);
 
+// Names are compared as the processing units send them: ASCII letters in
+// upper case, every other byte as it is, whatever the locale.
+std::string upperAscii(std::string_view text);
+
 // The default data multicast port of a processing unit.
 inline constexpr int DefaultPuMulticastPort = 6020;
 // NAME is cut to this many characters.
