@@ -5,7 +5,8 @@
 #     minimal C relay (one datagram a system call), the same batched by 64
 #     both ways (the limit) and socat (what a user might pick instead), rate
 #     by rate in turn in the same run; Corvane's delivered rate against the
-#     limit's where they are offered more than they take; the table as a plot
+#     limit's where they are offered more than they take, and in runs of the
+#     two in turn at the highest rate offered; the table as a plot
 #     (PNG); the throughput at saturation, and Corvane's with a capture, with
 #     its metrics scraped, and with its traffic counters against without them
 #     (CORVANE_TRAFFIC_COUNTERS=off), beside what counting one datagram costs
@@ -34,6 +35,8 @@
 #                            "20000 50000 100000 200000 300000 400000")
 #   CORVANE_BENCH_PLOT       where the relay plot goes (default
 #                            build/bench-relay.png; its data beside it, .dat)
+#   CORVANE_BENCH_PAIR_ROUNDS runs of Corvane and of the limit in turn at the
+#                            highest rate (default 7)
 #   CORVANE_BENCH_PAGE_RATE  the paced rate of page requests (default 1000)
 #   CORVANE_BENCH_KEEP=1     keeps the work folder (logs) and says where
 # Nothing here is a test: the figures are printed with the goals beside them,
@@ -147,6 +150,41 @@ for rate in $rates; do
     [ "$received" -gt 0 ] 2>/dev/null && line="$line cpu_ns=$((spent * tick_ns / received))"
     result[$relay,$rate]=$line
   done
+done
+
+# The goal's comparison once more at the highest rate offered: Corvane and the
+# limit in turn, several times, the one that goes first changing each time.
+# Single runs wander by a fifth on a small shared machine, more than the
+# goal's margin, and what disturbs a run only ever slows it: the best run of
+# each is the nearest to what each can do, and the goal is judged on those,
+# with the medians beside them.
+pair_rate=${rates##* }
+pair_rounds=${CORVANE_BENCH_PAIR_ROUNDS:-7}
+pair_corvane=()
+pair_batched=()
+pair_corvane_loss=()
+pair_batched_loss=()
+pair_run() {
+  local line
+  if [ "$1" = corvane ]; then
+    line=$(load --rate "$pair_rate" --seconds "$seconds" --to 14814)
+    pair_corvane+=("$(field recv_rate "$line")")
+    pair_corvane_loss+=("$(field loss_pct "$line")")
+  else
+    line=$(load --rate "$pair_rate" --seconds "$seconds" --to "$batched_port")
+    pair_batched+=("$(field recv_rate "$line")")
+    pair_batched_loss+=("$(field loss_pct "$line")")
+  fi
+}
+progress "$pair_rate a second, Corvane and the batched minimal relay in turn, $pair_rounds times"
+for round in $(seq "$pair_rounds"); do
+  if [ $((round % 2)) = 1 ]; then
+    pair_run batched
+    pair_run corvane
+  else
+    pair_run corvane
+    pair_run batched
+  fi
 done
 # Throughput wanders with what else the machine does: short runs of each in
 # turn, and the median of each.
@@ -373,6 +411,17 @@ for rate in $rates; do
 done
 echo "  processor time a datagram, Corvane / batched minimal relay: $cpu_ratios"
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+best() { printf '%s\n' "$@" | sort -n | tail -n 1; }
+pair_c=$(best "${pair_corvane[@]}")
+pair_b=$(best "${pair_batched[@]}")
+pair_ratio=$(awk -v c="$pair_c" -v b="$pair_b" 'BEGIN { if (b > 0) printf "%.2f", c / b; else print "?" }')
+pair_median_ratio=$(awk -v c="$(median "${pair_corvane[@]}")" -v b="$(median "${pair_batched[@]}")" \
+  'BEGIN { if (b > 0) printf "%.2f", c / b; else print "?" }')
+pair_saturated=$(awk -v c="$(median "${pair_corvane_loss[@]}")" -v b="$(median "${pair_batched_loss[@]}")" \
+  -v s="$saturated_pct" 'BEGIN { print (c >= s && b >= s) ? "yes" : "no" }')
+printf '  in turn at %s/s, %s times: best runs Corvane %s/s, batched minimal relay %s/s: ratio %s (medians: %s)\n' \
+  "$pair_rate" "$pair_rounds" "$pair_c" "$pair_b" "$pair_ratio" "$pair_median_ratio"
+printf '    runs: Corvane %s; batched minimal relay %s\n' "${pair_corvane[*]}" "${pair_batched[*]}"
 min_sat=$(median "${sat_min[@]}")
 corvane_sat=$(median "${sat_corvane[@]}")
 ratio=$(awk -v c="$corvane_sat" -v m="$min_sat" 'BEGIN { if (m > 0) printf "%.2f", c / m; else print "?" }')
@@ -459,12 +508,12 @@ case " $rates " in
     echo "  p99 under 1 ms at 50,000/s:     $(verdict "$(field p99_us "${result[corvane,50000]}") < 1000")" \
       "($(field p99_us "${result[corvane,50000]}") µs)" ;;
 esac
-if [ "${#limit_ratios[@]}" -gt 0 ]; then
-  pooled=$(awk -v c="$limit_corvane" -v b="$limit_batched" 'BEGIN { printf "%.2f", c / b }')
-  echo "  delivered >= 0.95 of the batched minimal relay where both saturate: $(verdict "$pooled >= 0.95")" \
-    "($pooled over the rates where both did: $limit_note)"
+if [ "$pair_saturated" = yes ]; then
+  echo "  delivered >= 0.95 of the batched minimal relay where both saturate: $(verdict "$pair_ratio >= 0.95")" \
+    "($pair_ratio, best of $pair_rounds runs each at $pair_rate/s; medians $pair_median_ratio; the rate table: ${limit_note:-no rate saturated both})"
 else
-  echo "  delivered >= 0.95 of the batched minimal relay where both saturate: not measured (neither saturated with the other)"
+  echo "  delivered >= 0.95 of the batched minimal relay where both saturate: not measured" \
+    "(at $pair_rate/s the median loss of one was under $saturated_pct %; offer more with CORVANE_BENCH_RATES)"
 fi
 echo "  -debug 255, no loss at 1,000/s: $(verdict "$(field loss_pct "${result[debug,1000]}") == 0")"
 echo "  capture costs under 15 %:       $(verdict "\"$capture_ratio\" != \"?\" && $capture_ratio >= 0.85")"
