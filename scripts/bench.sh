@@ -164,28 +164,22 @@ pair_corvane=()
 pair_batched=()
 pair_corvane_loss=()
 pair_batched_loss=()
+# One run into the port $1: its delivered rate onto the array named $2, its
+# loss onto the one named $3.
 pair_run() {
+  local -n rates_of=$2 losses_of=$3
   local line
-  if [ "$1" = corvane ]; then
-    line=$(load --rate "$pair_rate" --seconds "$seconds" --to 14814)
-    pair_corvane+=("$(field recv_rate "$line")")
-    pair_corvane_loss+=("$(field loss_pct "$line")")
-  else
-    line=$(load --rate "$pair_rate" --seconds "$seconds" --to "$batched_port")
-    pair_batched+=("$(field recv_rate "$line")")
-    pair_batched_loss+=("$(field loss_pct "$line")")
-  fi
+  line=$(load --rate "$pair_rate" --seconds "$seconds" --to "$1")
+  rates_of+=("$(field recv_rate "$line")")
+  losses_of+=("$(field loss_pct "$line")")
 }
 progress "$pair_rate a second, Corvane and the batched minimal relay in turn, $pair_rounds times"
 for round in $(seq "$pair_rounds"); do
-  if [ $((round % 2)) = 1 ]; then
-    pair_run batched
-    pair_run corvane
-  else
-    pair_run corvane
-    pair_run batched
-  fi
+  if [ $((round % 2)) = 0 ]; then pair_run 14814 pair_corvane pair_corvane_loss; fi
+  pair_run "$batched_port" pair_batched pair_batched_loss
+  if [ $((round % 2)) = 1 ]; then pair_run 14814 pair_corvane pair_corvane_loss; fi
 done
+
 # Throughput wanders with what else the machine does: short runs of each in
 # turn, and the median of each.
 progress "saturation, $saturation_rounds rounds of 1 s each"
@@ -370,17 +364,14 @@ for rate in $rates; do
 done
 relay_row "Corvane -debug 255" 1000 "${result[debug,1000]}"
 
-# Corvane against the limit where at least one of the two was offered more
-# than it takes. The goal counts the rates where both were, the delivered
-# rates summed over them: on a machine that others share, one rate's pair
-# wanders by more than the goal's margin.
+# Corvane against the limit, rate by rate, where at least one of the two was
+# offered more than it takes. These are single runs; the goal is judged on the
+# runs in turn at the highest rate (above).
 saturated() { awk -v l="$(field loss_pct "$1")" -v s="$saturated_pct" 'BEGIN { exit !(l != "?" && l >= s) }'; }
 echo
 echo "Corvane's delivered rate against the batched minimal relay's, where either lost $saturated_pct % or more:"
 limit_ratios=()
 limit_note=
-limit_corvane=0
-limit_batched=0
 for rate in $rates; do
   c=${result[corvane,$rate]}
   b=${result[batched,$rate]}
@@ -395,8 +386,6 @@ for rate in $rates; do
     what="both saturated"
     limit_ratios+=("$r")
     limit_note="$limit_note${limit_note:+, }$r at $rate/s"
-    limit_corvane=$((limit_corvane + $(field recv_rate "$c")))
-    limit_batched=$((limit_batched + $(field recv_rate "$b")))
   fi
   printf '  offered %7s/s: Corvane %7s/s, batched minimal relay %7s/s: ratio %s (%s)\n' \
     "$rate" "$(field recv_rate "$c")" "$(field recv_rate "$b")" "$r" "$what"

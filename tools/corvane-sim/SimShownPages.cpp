@@ -8,12 +8,11 @@ namespace sim {
 
 namespace {
 
-constexpr std::string_view MainWindowName = "MAIN_WINDOW";
 // Replies to the operator GUI's commands, and the one that follows a
 // sounder's start, which names no page.
 bool isMainWindowName(std::string_view page)
 {
-    return page.empty() || page == MainWindowName || page == "EXTERNAL_GUI";
+    return page.empty() || page == CWebPageClient::MainWindowPage || page == "EXTERNAL_GUI";
 }
 
 // A reply for no sounder in particular ("-1") says nothing of which one.
@@ -70,7 +69,7 @@ CShownPages::tagChanged CShownPages::take(std::string_view datagram)
     }
 
     const bool sounder = namesSounder(type, serial);
-    const bool askedForMainWindow = forMainWindow && takeAsked(MainWindowName, type, serial);
+    const bool askedForMainWindow = forMainWindow && takeAsked(CWebPageClient::MainWindowPage, type, serial);
     if (!mainWindow.empty()) {
         const bool otherSounder = sounder && (type != m_mainWindow.type || serial != m_mainWindow.serial);
         if (!m_mainWindow.shown || otherSounder || askedForMainWindow) {
@@ -78,7 +77,7 @@ CShownPages::tagChanged CShownPages::take(std::string_view datagram)
                 m_page = tagPanel();
                 changed.page = true;
             }
-            m_mainWindow = {std::string(MainWindowName), type, serial, {}, true};
+            m_mainWindow = {std::string(CWebPageClient::MainWindowPage), type, serial, {}, true};
         }
         m_mainWindow.elements = mergedElements(std::move(m_mainWindow.elements), mainWindow);
         changed.mainWindow = true;
